@@ -1,0 +1,25 @@
+# GoogleTest on both targets: Debian's libgtest-dev natively, Debian's googletest
+# sources compiled with the cross compiler for win32.
+enable_testing()
+include(GoogleTest)
+
+if(CMAKE_CROSSCOMPILING)
+  set(VM_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the cross build")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${VM_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  set(VM_GTEST_LIBS gmock gtest_main gtest)
+else()
+  find_package(GTest REQUIRED)
+  set(VM_GTEST_LIBS GTest::gmock GTest::gtest_main GTest::gtest)
+endif()
+
+# vm_add_gtest(name SOURCES ... LIBS ...): one test program whose cases are
+# discovered one by one, so ctest counts and reports each case.
+function(vm_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport ${VM_GTEST_LIBS})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+endfunction()

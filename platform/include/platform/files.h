@@ -1,0 +1,50 @@
+// Files and directories beyond what <cstdio> offers: status with the three
+// times, removal, renaming, the working directory and wildcard listings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct FileStatus {
+  std::int64_t size = 0;
+  std::int64_t accessTime = 0;  // seconds since 1970
+  std::int64_t modifyTime = 0;
+  std::int64_t changeTime = 0;  // creation time on win32, status change on posix
+  bool isDirectory = false;
+};
+
+// Returns false when the path does not exist or cannot be examined.
+bool fileStatus(const std::string& path, FileStatus* status);
+bool fileExists(const std::string& path);
+bool removeFile(const std::string& path);
+// Replaces an existing target.
+bool renameFile(const std::string& from, const std::string& to);
+bool copyFile(const std::string& from, const std::string& to);
+
+bool setCurrentDirectory(const std::string& path);
+std::string currentDirectory();
+
+struct DirectoryEntry {
+  std::string name;  // without the directory
+  FileStatus status;
+};
+
+// Lists the entries of a directory whose names match a wildcard pattern
+// ("*" and "?", compared as the system does: without regard to case on
+// win32, exactly on posix). "pattern" is "dir/name-pattern" or
+// "dir\\name-pattern" or a bare name pattern for the current directory.
+// "." and ".." are never listed. Returns false when the directory cannot
+// be read.
+bool listMatching(const std::string& pattern, std::vector<DirectoryEntry>* entries);
+
+// The full path of the running program file (GetModuleFileName on win32,
+// /proc/self/exe on posix), empty on failure.
+std::string programPath();
+
+// Makes a directory (one level); true when it exists afterwards.
+bool makeDirectory(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+// Win32 environment behind platform/env.h.
+#include "platform/env.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace platform {
+
+bool getEnv(const std::string& name, std::string* value) {
+  DWORD n = ::GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+  if (n == 0) {
+    if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+    if (value) value->clear();
+    return true;
+  }
+  std::vector<char> buf(n + 1);
+  DWORD m = ::GetEnvironmentVariableA(name.c_str(), buf.data(), n + 1);
+  if (value) value->assign(buf.data(), m);
+  return true;
+}
+
+bool setEnv(const std::string& name, const std::string& value) {
+  return ::SetEnvironmentVariableA(name.c_str(), value.c_str()) != 0;
+}
+
+std::string expandEnvironment(const std::string& text, std::size_t maxLength) {
+  DWORD n = ::ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
+  if (n == 0) return text.substr(0, maxLength);
+  std::vector<char> buf(n + 1);
+  DWORD m = ::ExpandEnvironmentStringsA(text.c_str(), buf.data(), n + 1);
+  if (m == 0 || m > n + 1) return text.substr(0, maxLength);
+  std::string out(buf.data());
+  if (out.size() > maxLength) out.resize(maxLength);
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+// Win32 files behind platform/files.h.
+#include "platform/files.h"
+
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+
+// FILETIME (100 ns since 1601) to seconds since 1970.
+std::int64_t unixSeconds(const FILETIME& ft) {
+  ULARGE_INTEGER u;
+  u.LowPart = ft.dwLowDateTime;
+  u.HighPart = ft.dwHighDateTime;
+  if (u.QuadPart == 0) return 0;
+  return static_cast<std::int64_t>(u.QuadPart / 10000000ULL) - 11644473600LL;
+}
+
+void fill(const WIN32_FILE_ATTRIBUTE_DATA& a, FileStatus* st) {
+  st->size = (static_cast<std::int64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+  st->accessTime = unixSeconds(a.ftLastAccessTime);
+  st->modifyTime = unixSeconds(a.ftLastWriteTime);
+  st->changeTime = unixSeconds(a.ftCreationTime);
+  st->isDirectory = (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+bool fileStatus(const std::string& path, FileStatus* status) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return false;
+  fill(a, status);
+  return true;
+}
+
+bool fileExists(const std::string& path) {
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool removeFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
+
+bool renameFile(const std::string& from, const std::string& to) {
+  return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool copyFile(const std::string& from, const std::string& to) {
+  return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+bool setCurrentDirectory(const std::string& path) { return ::SetCurrentDirectoryA(path.c_str()) != 0; }
+
+std::string currentDirectory() {
+  char buf[MAX_PATH + 1];
+  DWORD n = ::GetCurrentDirectoryA(sizeof buf, buf);
+  if (n == 0 || n >= sizeof buf) return std::string();
+  return std::string(buf, n);
+}
+
+bool listMatching(const std::string& pattern, std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  WIN32_FIND_DATAA fd;
+  HANDLE h = ::FindFirstFileA(pattern.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) {
+    // No match is an empty listing, not a failure.
+    DWORD e = ::GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_NO_MORE_FILES;
+  }
+  do {
+    std::string n = fd.cFileName;
+    if (n == "." || n == "..") continue;
+    DirectoryEntry entry;
+    entry.name = n;
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    a.dwFileAttributes = fd.dwFileAttributes;
+    a.ftCreationTime = fd.ftCreationTime;
+    a.ftLastAccessTime = fd.ftLastAccessTime;
+    a.ftLastWriteTime = fd.ftLastWriteTime;
+    a.nFileSizeHigh = fd.nFileSizeHigh;
+    a.nFileSizeLow = fd.nFileSizeLow;
+    fill(a, &entry.status);
+    entries->push_back(entry);
+  } while (::FindNextFileA(h, &fd));
+  ::FindClose(h);
+  return true;
+}
+
+std::string programPath() {
+  char buf[512 + 1];
+  DWORD n = ::GetModuleFileNameA(nullptr, buf, 512);
+  if (n == 0 || n >= 512) return std::string();
+  return std::string(buf, n);
+}
+
+bool makeDirectory(const std::string& path) {
+  if (::CreateDirectoryA(path.c_str(), nullptr)) return true;
+  FileStatus st;
+  return fileStatus(path, &st) && st.isDirectory;
+}
+
+}  // namespace platform

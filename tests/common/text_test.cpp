@@ -1,0 +1,49 @@
+#include "common/text.h"
+
+#include <climits>
+
+#include <gtest/gtest.h>
+
+#include "common/dotted.h"
+
+namespace {
+
+TEST(Text, CaseFoldingOnlyTouchesAtoZ) {
+  EXPECT_TRUE(common::equalsNoCase("EventLog", "eventlog"));
+  EXPECT_FALSE(common::equalsNoCase("\xc9", "\xe9"));
+  EXPECT_FALSE(common::equalsNoCase("[", "{"));  // '[' is 'Z'+1, not a letter
+  EXPECT_TRUE(common::startsWithNoCase("FOREground", "fore"));
+  EXPECT_FALSE(common::startsWithNoCase("for", "fore"));
+}
+
+TEST(Text, IntegerTest) {
+  const struct {
+    const char* text;
+    bool integer;
+  } cases[] = {{"", true}, {"+", true}, {"-", true}, {"12", true}, {"-12", true}, {"+0", true},
+               {"1 2", false}, {" 1", false}, {"12ab", false}, {"--1", false}, {"1-", false}};
+  for (const auto& c : cases) EXPECT_EQ(common::isInteger(c.text), c.integer) << c.text;
+}
+
+TEST(Text, StandardDecimalConversion) {
+  const struct {
+    const char* text;
+    int value;
+  } cases[] = {{"12ab", 12}, {"ab", 0}, {"", 0}, {"-7", -7}, {"  42", 42}, {"+5x", 5},
+               {"99999999999999", INT_MAX}, {"-99999999999999", INT_MIN}};
+  for (const auto& c : cases) EXPECT_EQ(common::toInt(c.text), c.value) << c.text;
+}
+
+TEST(DottedQuad, StrictForm) {
+  const struct {
+    const char* text;
+    bool ok;
+  } cases[] = {{"10.1.2.3", true},   {"0.0.0.0", true},  {"255.255.255.255", true},
+               {"1.2.3", false},     {"0x7f.0.0.1", false}, {"256.1.1.1", false},
+               {"1.2.3.4.", false},  {"1..2.3", false},  {".1.2.3", false},
+               {"1.2.3.4 ", false},  {"0001.2.3.4", false}, {"001.2.3.4", true},
+               {"", false},          {"a.b.c.d", false}, {"1.2.3.4x", false}};
+  for (const auto& c : cases) EXPECT_EQ(common::isStrictDottedQuad(c.text), c.ok) << c.text;
+}
+
+}  // namespace
