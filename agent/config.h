@@ -1,0 +1,63 @@
+// The agent configuration: the settings read from QX-sysmsg.cnf and the
+// directive list (the block directives in file order) from which the
+// EventLog and LogFile blocks are read by the sources and the dump.
+//
+// This header is shared by every part of the agent; the reader that fills
+// it lives in config_reader.cpp.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace agent {
+
+// Field limits of the configuration file.
+constexpr std::size_t kDirectiveNameMax = 48;
+constexpr std::size_t kDirectiveValueMax = 254;
+constexpr std::size_t kDestinationAddressMax = 31;
+constexpr std::size_t kPassKeyMax = 79;
+constexpr std::size_t kMessagePrefixMax = 79;
+constexpr std::size_t kMarkerMessageMax = 254;
+
+// One block directive as written: the name (at most 48 characters) and the
+// value (at most 254, after the reader's changes such as normalised
+// facility and severity names).
+struct Directive {
+  std::string name;
+  std::string value;
+};
+
+struct AgentSettings {
+  std::string destinationAddress = "127.0.0.1";  // dotted IPv4 text
+  int destinationPort = 0;                       // 0: not set
+  int listenPort = 0;                            // 0: remote administration off
+  int listenAuthMode = 3;
+  std::string listenPassKey;
+  std::string messagePrefix;
+  int msgDelayMsecs = 10;  // 10 to 5000
+  std::string markerMessage;
+  int markerMinutes = 0;  // 0 or less: off
+  int deduplicate = 3;    // seconds, 0 to 5; 0: off
+  bool logLocal = false;
+  bool encryptData = false;
+  bool unicode = false;    // once on, stays on for the process
+  bool checkMode = false;  // set from the command line; makes the reader print warnings
+};
+
+struct AgentConfig {
+  AgentSettings settings;
+  std::vector<Directive> directives;
+
+  // Lookups in the EventLog blocks of a log name (compared without regard
+  // to case): the first DefaultFacility / DefaultSeverity value, or empty;
+  // the first Encoding value, or "default".
+  std::string eventLogDefaultFacility(const std::string& logName) const;
+  std::string eventLogDefaultSeverity(const std::string& logName) const;
+  std::string eventLogEncoding(const std::string& logName) const;
+};
+
+// True when a directive's name is `name`, compared without regard to case.
+bool isDirective(const Directive& d, const char* name);
+
+}  // namespace agent
