@@ -1,0 +1,139 @@
+#include "common/scramble.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/env.h"
+#include "test_support.h"
+
+namespace {
+
+using testsupport::FakeClock;
+
+TEST(Scramble, RoundTripsTextsOfEveryLength) {
+  FakeClock clock;
+  const std::size_t lengths[] = {0, 1, 16, 17, common::kMaxScrambleText};
+  for (std::size_t n : lengths) {
+    std::string text;
+    for (std::size_t k = 0; k < n; ++k) text += static_cast<char>(' ' + k % 95);
+    std::string s = common::scrambleText(text, clock);
+    EXPECT_EQ(s.size(), 19 + n) << n;
+    EXPECT_EQ(s.compare(0, 7, "data://"), 0) << n;
+    EXPECT_EQ(common::descrambleText(s), text) << n;
+    clock.advanceMs(37);
+  }
+}
+
+TEST(Scramble, EmptyTextGivesTheNineteenCharacterForm) {
+  FakeClock clock;
+  std::string s = common::scrambleText("", clock);
+  EXPECT_EQ(s.size(), 19u);
+  EXPECT_EQ(common::descrambleText(s), "");
+}
+
+TEST(Scramble, CounterComesFromTheClockAndChangesTheResult) {
+  FakeClock clock;
+  std::string a = common::scrambleText("<14>same text", clock);
+  clock.advanceMs(1);
+  std::string b = common::scrambleText("<14>same text", clock);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(common::descrambleText(a), "<14>same text");
+  EXPECT_EQ(common::descrambleText(b), "<14>same text");
+  // 99 milliseconds later the counter is the same again.
+  clock.advanceMs(98);
+  EXPECT_EQ(common::scrambleText("<14>same text", clock), a);
+}
+
+TEST(Scramble, EveryCounterValueRoundTrips) {
+  FakeClock clock(0);
+  for (int r = 0; r < 99; ++r) {
+    std::string s = common::scrambleText("counter", clock);
+    EXPECT_EQ(common::descrambleText(s), "counter") << r;
+    clock.advanceMs(1);
+  }
+}
+
+TEST(Scramble, LongerTextsAreCut) {
+  FakeClock clock;
+  std::string text(common::kMaxScrambleText + 10, 'x');
+  EXPECT_EQ(common::descrambleText(common::scrambleText(text, clock)),
+            std::string(common::kMaxScrambleText, 'x'));
+}
+
+TEST(Scramble, ZeroBytesInTheScrambledFormAreKept) {
+  // Every byte value, so that some text character equals its masked key
+  // character and scrambles to a zero byte; nothing after it may be lost.
+  FakeClock clock;
+  std::string text;
+  for (int k = 1; k < 256; ++k) text += static_cast<char>(k);
+  int withZero = 0;
+  for (int r = 0; r < 99; ++r) {
+    std::string s = common::scrambleText(text, clock);
+    ASSERT_EQ(s.size(), 19 + text.size());
+    if (s.find('\0', 19) != std::string::npos) ++withZero;
+    EXPECT_EQ(common::descrambleText(s), text);
+    clock.advanceMs(1);
+  }
+  EXPECT_GT(withZero, 0);
+}
+
+TEST(Descramble, TextsThatAreNotScrambledPassUnchanged) {
+  const char* cases[] = {"", "d", "data:/", "<14>hello", "DATA://abc", " data://x", "cdat://5f00"};
+  for (const char* c : cases) EXPECT_EQ(common::descrambleText(c), c) << c;
+}
+
+TEST(Descramble, AnotherKeyTextGivesTheFailureText) {
+  FakeClock clock;
+  std::string s = common::scrambleText("<14>secret", clock, "another key text of any length!");
+  EXPECT_EQ(common::descrambleText(s), common::kDescrambleFailureText);
+  EXPECT_EQ(common::descrambleText(s, "another key text of any length!"), "<14>secret");
+  EXPECT_EQ(std::string(common::kDescrambleFailureText), "Authentication failure. Check remote cipher key.");
+}
+
+TEST(Descramble, BadInputGivesTheFailureText) {
+  FakeClock clock;
+  std::string good = common::scrambleText("", clock);
+  std::string withZero = good;
+  withZero[12] = '\0';
+  const std::string cases[] = {
+      "data://",                         // no counter
+      "data://1",                        // half a counter
+      "data://12",                       // no marker
+      "data://12abc",                    // marker too short
+      good.substr(0, 18),                // one character short of the marker
+      "data://xx0123456789abcdef",       // non-digit counter
+      "data://-9" + good.substr(9),      // signed counter
+      std::string("data://\0\0", 9) + good.substr(9),
+      withZero,
+  };
+  for (const auto& c : cases) EXPECT_EQ(common::descrambleText(c), common::kDescrambleFailureText) << c;
+}
+
+TEST(Descramble, KeyTextSettingIsReadByEveryCall) {
+  FakeClock clock;
+  std::string s = common::scrambleText("<14>x", clock);
+  ASSERT_TRUE(platform::setEnv("VORMETTA_SCRAMBLER_KEY", "shared by all ends"));
+  EXPECT_EQ(common::scramblerKeyText(), "shared by all ends");
+  EXPECT_EQ(common::descrambleText(s), common::kDescrambleFailureText);
+  EXPECT_EQ(common::descrambleText(common::scrambleText("<14>x", clock)), "<14>x");
+  // An empty value counts as not set.
+  ASSERT_TRUE(platform::setEnv("VORMETTA_SCRAMBLER_KEY", ""));
+  EXPECT_EQ(common::descrambleText(s), "<14>x");
+  EXPECT_EQ(common::scramblerKeyText().size(), 73u);
+}
+
+TEST(KeyedXor, UndoesItselfWithTheSameOffset) {
+  const std::string key = common::scramblerKeyText();
+  const long long offsets[] = {0, 1, 72, 73, 98, -5, 1000000};
+  for (long long n : offsets) {
+    std::string x = common::keyedXor("The quick brown fox", n, key);
+    EXPECT_EQ(x.size(), 19u);
+    EXPECT_EQ(common::keyedXor(x, n, key), "The quick brown fox") << n;
+  }
+  // The offset and the length choose the starting key position.
+  EXPECT_EQ(common::keyedXor("ab", 0, key), common::keyedXor("ab", 73, key));
+  EXPECT_NE(common::keyedXor("ab", 0, key), common::keyedXor("ab", 1, key));
+}
+
+}  // namespace
