@@ -52,4 +52,26 @@ bool isInteger(const std::string& text) {
   return true;
 }
 
+bool isWhiteSpace(char c, bool unicode) {
+  if (c == ' ' || c == '\t' || c == '\n' || c == '\r') return true;
+  return !unicode && (c == '\v' || c == '\f');
+}
+
+std::string collapseWhiteSpace(const std::string& text, bool unicode) {
+  std::string out;
+  std::string::size_type n = text.size() < kCollapseInputMax ? text.size() : kCollapseInputMax;
+  out.reserve(n);
+  bool previousWasWhite = false;
+  for (std::string::size_type i = 0; i < n; ++i) {
+    bool white = isWhiteSpace(text[i], unicode);
+    if (!white) {
+      out.push_back(text[i]);
+    } else if (!previousWasWhite) {
+      out.push_back(' ');
+    }
+    previousWasWhite = white;
+  }
+  return out;
+}
+
 }  // namespace common

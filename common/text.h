@@ -23,4 +23,17 @@ long long toInt64(const std::string& text);
 // lone sign count as integers (of value 0).
 bool isInteger(const std::string& text);
 
+// How many input characters the white-space collapse looks at.
+constexpr std::string::size_type kCollapseInputMax = 2498;
+
+// True for the white-space set of the configuration and the output texts:
+// blank, tab, line feed, vertical tab, form feed and carriage return; in
+// Unicode mode only blank, tab, line feed and carriage return.
+bool isWhiteSpace(char c, bool unicode);
+
+// The white-space collapse: every run of white space becomes one blank,
+// also at the start and at the end of the text (nothing is trimmed). Only
+// the first 2498 characters of the text are looked at.
+std::string collapseWhiteSpace(const std::string& text, bool unicode);
+
 }  // namespace common

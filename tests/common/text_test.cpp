@@ -1,6 +1,7 @@
 #include "common/text.h"
 
 #include <climits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,26 @@ TEST(Text, StandardDecimalConversion) {
   } cases[] = {{"12ab", 12}, {"ab", 0}, {"", 0}, {"-7", -7}, {"  42", 42}, {"+5x", 5},
                {"99999999999999", INT_MAX}, {"-99999999999999", INT_MIN}};
   for (const auto& c : cases) EXPECT_EQ(common::toInt(c.text), c.value) << c.text;
+}
+
+TEST(Text, WhiteSpaceCollapse) {
+  const struct {
+    std::string text;
+    bool unicode;
+    std::string collapsed;
+  } cases[] = {
+      {"a \t\r\n b", false, "a b"},
+      {"  lead and trail \t", false, " lead and trail "},
+      {"v\vf\fx", false, "v f x"},
+      {"v\vf\fx", true, "v\vf\fx"},  // Unicode mode narrows the set
+      {"a \t\r\n b", true, "a b"},
+      {"", false, ""},
+      {std::string(3000, 'x'), false, std::string(2498, 'x')},  // only 2498 characters are looked at
+      {std::string(2497, 'x') + "  y", false, std::string(2497, 'x') + " "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(common::collapseWhiteSpace(c.text, c.unicode), c.collapsed) << c.text.substr(0, 40);
+  }
 }
 
 TEST(DottedQuad, StrictForm) {
