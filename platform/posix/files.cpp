@@ -2,10 +2,13 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <climits>
 
@@ -93,6 +96,43 @@ bool makeDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;
   FileStatus st;
   return fileStatus(path, &st) && st.isDirectory;
+}
+
+bool setFileTimes(const std::string& path, std::int64_t accessTime, std::int64_t modifyTime) {
+  struct timespec times[2] = {};
+  times[0].tv_sec = static_cast<time_t>(accessTime);
+  times[1].tv_sec = static_cast<time_t>(modifyTime);
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+bool FileReader::open(const std::string& path, std::int64_t offset) {
+  close();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  // A directory opens for reading on POSIX but holds no bytes to read; it
+  // fails here as it does on Windows.
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || offset < 0 ||
+      ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(-1)) {
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+std::size_t FileReader::read(char* buffer, std::size_t n) {
+  if (handle_ < 0) return 0;
+  for (;;) {
+    ssize_t got = ::read(static_cast<int>(handle_), buffer, n);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return 0;
+  }
+}
+
+void FileReader::close() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
 }
 
 }  // namespace platform

@@ -97,4 +97,60 @@ bool makeDirectory(const std::string& path) {
   return fileStatus(path, &st) && st.isDirectory;
 }
 
+namespace {
+
+FILETIME fileTimeOf(std::int64_t unixSeconds) {
+  ULARGE_INTEGER u;
+  u.QuadPart = static_cast<ULONGLONG>(unixSeconds + 11644473600LL) * 10000000ULL;
+  FILETIME ft;
+  ft.dwLowDateTime = u.LowPart;
+  ft.dwHighDateTime = u.HighPart;
+  return ft;
+}
+
+}  // namespace
+
+bool setFileTimes(const std::string& path, std::int64_t accessTime, std::int64_t modifyTime) {
+  HANDLE h = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME a = fileTimeOf(accessTime);
+  FILETIME m = fileTimeOf(modifyTime);
+  BOOL ok = ::SetFileTime(h, nullptr, &a, &m);
+  ::CloseHandle(h);
+  return ok != 0;
+}
+
+bool FileReader::open(const std::string& path, std::int64_t offset) {
+  close();
+  if (offset < 0) return false;
+  // Log writers keep their files open; share everything so that neither
+  // side blocks the other. A directory cannot be opened without
+  // FILE_FLAG_BACKUP_SEMANTICS, so it fails here.
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER to;
+  to.QuadPart = offset;
+  if (!::SetFilePointerEx(h, to, nullptr, FILE_BEGIN)) {
+    ::CloseHandle(h);
+    return false;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  return true;
+}
+
+std::size_t FileReader::read(char* buffer, std::size_t n) {
+  if (handle_ == -1) return 0;
+  DWORD want = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
+  DWORD got = 0;
+  if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, want, &got, nullptr)) return 0;
+  return got;
+}
+
+void FileReader::close() {
+  if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+}
+
 }  // namespace platform

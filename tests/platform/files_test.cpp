@@ -1,6 +1,9 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,56 @@ TEST_F(FilesTest, ListMatchingWildcards) {
   EXPECT_EQ(entries[0].status.size, 2);
   ASSERT_TRUE(platform::listMatching(dir.path() + "/*.none", &entries));
   EXPECT_TRUE(entries.empty());
+}
+
+std::string readAllFrom(const std::string& path, std::int64_t offset) {
+  platform::FileReader r;
+  if (!r.open(path, offset)) return "<cannot open>";
+  std::string out;
+  char buf[3];  // small, so that reads are repeated
+  while (std::size_t n = r.read(buf, sizeof buf)) out.append(buf, n);
+  return out;
+}
+
+TEST_F(FilesTest, FileReaderFromOffset) {
+  std::string a = dir.file("a.txt");
+  writeFile(a, "line1\r\nline2\n\x1a\xff\n");  // bytes as they stand, no text mode
+  const struct {
+    std::int64_t offset;
+    std::string content;
+  } cases[] = {{0, "line1\r\nline2\n\x1a\xff\n"}, {7, "line2\n\x1a\xff\n"}, {16, ""}, {1000, ""}};
+  for (const auto& c : cases) EXPECT_EQ(readAllFrom(a, c.offset), c.content) << c.offset;
+  EXPECT_EQ(readAllFrom(a, -1), "<cannot open>");
+  EXPECT_EQ(readAllFrom(dir.file("none.txt"), 0), "<cannot open>");
+  EXPECT_EQ(readAllFrom(dir.path(), 0), "<cannot open>");  // a directory
+  platform::FileReader closed;
+  char c;
+  EXPECT_EQ(closed.read(&c, 1), 0u);
+}
+
+TEST_F(FilesTest, FileReaderBeyondFourGigabytes) {
+  // A sparse file: its size costs no disk space.
+  std::string big = dir.file("big.bin");
+  writeFile(big, "");
+  const std::int64_t size = (std::int64_t{5} << 30) + 3;
+  std::error_code ec;
+  std::filesystem::resize_file(big, static_cast<std::uintmax_t>(size), ec);
+  if (ec) GTEST_SKIP() << "no sparse file here: " << ec.message();
+  platform::FileStatus st;
+  ASSERT_TRUE(platform::fileStatus(big, &st));
+  EXPECT_EQ(st.size, size);
+  EXPECT_EQ(readAllFrom(big, size - 2), std::string(2, '\0'));
+}
+
+TEST_F(FilesTest, SetFileTimes) {
+  std::string a = dir.file("a.txt");
+  writeFile(a, "x");
+  ASSERT_TRUE(platform::setFileTimes(a, 1300000100, 1300000200));
+  platform::FileStatus st;
+  ASSERT_TRUE(platform::fileStatus(a, &st));
+  EXPECT_EQ(st.accessTime, 1300000100);
+  EXPECT_EQ(st.modifyTime, 1300000200);
+  EXPECT_FALSE(platform::setFileTimes(dir.file("none.txt"), 1, 1));
 }
 
 TEST_F(FilesTest, WorkingDirectory) {

@@ -2,6 +2,7 @@
 // times, removal, renaming, the working directory and wildcard listings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,5 +47,31 @@ std::string programPath();
 
 // Makes a directory (one level); true when it exists afterwards.
 bool makeDirectory(const std::string& path);
+
+// Sets a file's last access and modification times (seconds since 1970).
+bool setFileTimes(const std::string& path, std::int64_t accessTime, std::int64_t modifyTime);
+
+// A file opened for reading raw bytes from a 64-bit offset. The file stays
+// shared: writers may append to it, truncate, rename or delete it while it
+// is open. Byte offsets are file offsets on every target (no text-mode
+// translation; the caller handles carriage returns).
+class FileReader {
+ public:
+  FileReader() = default;
+  ~FileReader() { close(); }
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // Opens path and moves to offset. False when the path cannot be opened,
+  // is a directory, or the offset cannot be reached.
+  bool open(const std::string& path, std::int64_t offset);
+  // Reads up to n bytes into buffer; 0 at the end of the file, on a read
+  // error, or when nothing is open.
+  std::size_t read(char* buffer, std::size_t n);
+  void close();
+
+ private:
+  std::intptr_t handle_ = -1;
+};
 
 }  // namespace platform
