@@ -1,0 +1,287 @@
+// Building the log file monitor table and the poll pass.
+#include "agent/logfile_monitor.h"
+
+#include "agent/selection.h"
+#include "common/text.h"
+#include "platform/files.h"
+
+namespace agent {
+
+namespace {
+
+constexpr std::int64_t kTailBytes = 5000;
+// A file that shrinks to this size or more was restarted rather than rewritten.
+constexpr std::int64_t kRestartedSizeMin = 2000;
+constexpr std::size_t kLineTakenMax = 4998;   // characters of a line that are read
+constexpr std::size_t kLineCleanMax = 2498;   // cut before the white-space collapse
+constexpr std::size_t kLineSentMax = 1022;    // cut after it
+constexpr std::size_t kReadChunk = 65536;
+
+const char* const kInternal = "internal";
+const char* const kNotice = "notice";
+
+bool isDisabled(const std::string& severity) { return common::startsWithNoCase(severity, "disab"); }
+
+// "<name> <suffix>" or the name-less wording.
+std::string namedText(const LogFileMonitor& m, const char* withName, const char* withoutName) {
+  return m.name.empty() ? std::string(withoutName) : m.name + withName;
+}
+
+void storeStatus(LogFileMonitor& m, const platform::FileStatus& st) {
+  m.lastSize = st.size;
+  m.lastModifyTime = st.modifyTime;
+  m.lastAccessTime = st.accessTime;
+  m.lastCreationTime = st.changeTime;
+}
+
+void clearStatus(LogFileMonitor& m) {
+  m.lastSize = 0;
+  m.lastModifyTime = 0;
+  m.lastAccessTime = 0;
+  m.lastCreationTime = 0;
+}
+
+bool sameStatus(const LogFileMonitor& m, const platform::FileStatus& st) {
+  return st.size == m.lastSize && st.modifyTime == m.lastModifyTime && st.accessTime == m.lastAccessTime &&
+         st.changeTime == m.lastCreationTime;
+}
+
+// A directory where a file is expected holds no lines; it is seen with
+// size 0, as the Windows status call reports it, on every target.
+bool statusOf(const std::string& path, platform::FileStatus* st) {
+  if (!platform::fileStatus(path, st)) return false;
+  if (st->isDirectory) st->size = 0;
+  return true;
+}
+
+}  // namespace
+
+std::int64_t tailStart(const std::string& path) {
+  platform::FileStatus st;
+  if (!platform::fileStatus(path, &st)) return 0;
+  std::int64_t start = st.size > kTailBytes ? st.size - kTailBytes : 0;
+  platform::FileReader in;
+  if (!in.open(path, start)) return 0;
+  std::int64_t offset = start;
+  std::int64_t afterLastNewline = 0;
+  char buf[kTailBytes];
+  while (std::size_t n = in.read(buf, sizeof buf)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (buf[i] == '\n') afterLastNewline = offset + static_cast<std::int64_t>(i) + 1;
+    }
+    offset += static_cast<std::int64_t>(n);
+  }
+  return afterLastNewline;
+}
+
+LogFileMonitorTable::LogFileMonitorTable(const AgentConfig& config, MessageSink& sink, platform::Clock& clock)
+    : config_(config), sink_(sink), clock_(clock) {}
+
+void LogFileMonitorTable::build() {
+  monitors_.clear();
+  const std::vector<Directive>& list = config_.directives;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Directive& d = list[i];
+    if (isDirective(d, "LogFile")) {
+      // A 17th LogFile entry ends the walk: it and everything after it are
+      // left out of the table.
+      if (monitors_.size() == kLogFileMonitorMax) break;
+      LogFileMonitor m;
+      m.pattern = d.value;
+      m.block = i;
+      monitors_.push_back(m);
+      continue;
+    }
+    if (monitors_.empty()) continue;  // before the first LogFile entry
+    LogFileMonitor& m = monitors_.back();
+    if (isDirective(d, "LogName")) {
+      m.name = d.value.substr(0, kLogFileNameMax);
+    } else if (isDirective(d, "MaxSizeChange")) {
+      m.sizeChangeLimit = common::toInt64(d.value);
+    } else if (isDirective(d, "LogStatChange")) {
+      if (common::startsWithNoCase(d.value, "dis")) {
+        m.statMode = StatMode::Off;
+      } else if (common::startsWithNoCase(d.value, "acc")) {
+        m.statMode = StatMode::Access;
+      } else {
+        m.statMode = StatMode::Modification;
+      }
+    } else if (isDirective(d, "Formatter")) {
+      m.formatter = d.value;
+    } else if (isDirective(d, "DefaultFacility")) {
+      m.defaultFacility = d.value;
+    } else if (isDirective(d, "DefaultSeverity")) {
+      m.defaultSeverity = d.value;
+    } else if (isDirective(d, "Encoding")) {
+      m.encoding = d.value;
+    }
+  }
+  for (LogFileMonitor& m : monitors_) {
+    m.currentPath = resolvePath(m.pattern);
+    platform::FileStatus st;
+    if (statusOf(m.currentPath, &st)) {
+      storeStatus(m, st);
+      m.readPosition = tailStart(m.currentPath);
+    }
+  }
+}
+
+std::string LogFileMonitorTable::resolvePath(const std::string& pattern) {
+  std::string text = pattern;
+  if (text.find('%') != std::string::npos) {
+    text = platform::formatTime(text, clock_.localTime(clock_.now()), kLogFilePatternMax);
+  }
+  if (text.find_first_of("*?") == std::string::npos) return text;
+
+  std::vector<platform::DirectoryEntry> entries;
+  if (!platform::listMatching(text, &entries)) return text;
+  const platform::DirectoryEntry* newest = nullptr;
+  for (const platform::DirectoryEntry& e : entries) {
+    // Only files are followed; a matching folder is passed over.
+    if (e.status.isDirectory) continue;
+    // Strictly newer: among equal times the first one listed stays.
+    if (!newest || e.status.modifyTime > newest->status.modifyTime) newest = &e;
+  }
+  if (!newest) return text;
+  std::string::size_type cut = text.find_last_of("/\\");
+  std::string dir = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
+  for (char& c : dir) {
+    if (c == '\\') c = '/';
+  }
+  return dir + newest->name;
+}
+
+void LogFileMonitorTable::pollPass() {
+  for (LogFileMonitor& m : monitors_) pollMonitor(m);
+}
+
+void LogFileMonitorTable::sendStatReport(const LogFileMonitor& m, const std::string& text) {
+  if (isDisabled(m.defaultSeverity)) return;
+  sink_.send(m.defaultFacility, m.defaultSeverity, text);
+}
+
+void LogFileMonitorTable::pollMonitor(LogFileMonitor& m) {
+  std::string path = resolvePath(m.pattern);
+  platform::FileStatus st;
+  if (!m.currentPath.empty() && path != m.currentPath) {
+    m.currentPath = path;
+    if (statusOf(path, &st)) {
+      storeStatus(m, st);
+      if (st.modifyTime == st.changeTime) {
+        // A file made for the new path: read it from its first line.
+        m.readPosition = 0;
+        m.lastSize = 0;
+      } else {
+        m.readPosition = tailStart(path);
+      }
+    } else {
+      m.readPosition = 0;
+    }
+    sink_.send(kInternal, kNotice, m.name + " New log monitor path - " + path + " ");
+  }
+
+  if (!statusOf(m.currentPath, &st)) {
+    if (m.statMode != StatMode::Off && m.lastModifyTime > 0) {
+      sendStatReport(m, namedText(m, " - file object not found.", "Monitored file not found"));
+    }
+    // The read position is kept: a file that comes back is read from it.
+    clearStatus(m);
+    return;
+  }
+  if (sameStatus(m, st)) return;
+
+  if (m.statMode != StatMode::Off && m.lastModifyTime > 0) {
+    if (m.statMode == StatMode::Access) {
+      if (st.accessTime != m.lastAccessTime && m.lastAccessTime > 0) {
+        sendStatReport(m, namedText(m, " - file object accessed", "Monitored file object was accessed"));
+      }
+    } else if (st.modifyTime != m.lastModifyTime && m.lastModifyTime > 0) {
+      sendStatReport(m, namedText(m, " - file object modified", "Monitored file object was modified"));
+    }
+    storeStatus(m, st);
+    return;
+  }
+
+  if (st.size < m.lastSize) {
+    if (st.size == 0) {
+      sink_.send(kInternal, kNotice, namedText(m, " Log was cleared", "Monitored log was cleared"));
+      m.readPosition = 0;
+    } else if (st.size >= kRestartedSizeMin) {
+      sink_.send(kInternal, kNotice,
+                 namedText(m, " Log was overwritten or was restarted", "Monitored log was overwritten or restarted"));
+      m.readPosition = tailStart(m.currentPath);
+    } else {
+      sink_.send(kInternal, kNotice, namedText(m, " Log was overwritten", "Monitored log was overwritten"));
+      m.readPosition = 0;
+      readNewLines(m);
+    }
+    storeStatus(m, st);
+    return;
+  }
+
+  if (st.size - m.lastSize > m.sizeChangeLimit) {
+    std::string text = m.name.empty() ? std::string("Monitored ") : m.name + " ";
+    text += "log size increased beyond preset limit. ";
+    text += "File monitoring will be reset to new size. ";
+    text += "(Adjust value of MaxSizeChange in config ";
+    text += "file to eliminate this message.)";
+    sink_.send(kInternal, kNotice, text);
+    storeStatus(m, st);
+    m.readPosition = tailStart(m.currentPath);
+    return;
+  }
+
+  readNewLines(m);
+  storeStatus(m, st);
+}
+
+void LogFileMonitorTable::readNewLines(LogFileMonitor& m) {
+  platform::FileReader in;
+  if (!in.open(m.currentPath, m.readPosition)) return;
+  std::string line;
+  bool pendingCarriageReturn = false;  // a '\r' that may stand before a newline
+  std::int64_t offset = m.readPosition;
+  std::vector<char> buf(kReadChunk);
+  while (std::size_t n = in.read(buf.data(), buf.size())) {
+    for (std::size_t i = 0; i < n; ++i) {
+      char c = buf[i];
+      if (c == '\n') {
+        // The line is complete; the next read starts after its newline.
+        pendingCarriageReturn = false;
+        m.readPosition = offset + static_cast<std::int64_t>(i) + 1;
+        if (!line.empty()) sendLine(m, line);
+        line.clear();
+        continue;
+      }
+      if (pendingCarriageReturn && line.size() < kLineTakenMax) line.push_back('\r');
+      pendingCarriageReturn = c == '\r';
+      // Characters past the limit are dropped up to the newline, so a line
+      // without end costs no more memory than a long one.
+      if (!pendingCarriageReturn && line.size() < kLineTakenMax) line.push_back(c);
+    }
+    offset += static_cast<std::int64_t>(n);
+  }
+  // Whatever follows the last newline is an incomplete line: it is read
+  // again from its start once its newline has been written.
+}
+
+void LogFileMonitorTable::sendLine(const LogFileMonitor& m, const std::string& line) {
+  std::string clean = common::collapseWhiteSpace(line.substr(0, kLineCleanMax), config_.settings.unicode);
+  if (clean.size() > kLineSentMax) clean.resize(kLineSentMax);
+
+  RuleChoice choice;
+  applyLogFileRules(config_, m.block, clean, sink_, &choice);
+  std::string facility = choice.facility.empty() ? m.defaultFacility : choice.facility;
+  std::string severity = choice.severity.empty() ? m.defaultSeverity : choice.severity;
+  if (isDisabled(severity)) return;
+  applyKeywordSeverity(clean, &severity);
+
+  bool encoded = config_.settings.unicode && !m.encoding.empty() && !common::equalsNoCase(m.encoding, "default");
+  std::string text;
+  if (encoded) text = "cs://" + m.encoding + " ";
+  if (!m.name.empty()) text += m.name + " ";
+  text += clean;
+  sink_.send(facility, severity, text);
+}
+
+}  // namespace agent

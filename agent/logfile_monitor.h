@@ -1,0 +1,79 @@
+// The log file monitor: follows up to 16 text log files named by the LogFile
+// blocks of the configuration, sends every new complete line as one
+// message, and reports when a followed file is cleared, overwritten,
+// restarted, replaced by a newer file, grows too fast or goes missing.
+// In stat mode a file is watched only for changes of its time stamps.
+//
+// Sizes, times and read positions are 64-bit: files beyond 2 GiB are
+// followed like any other.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "agent/config.h"
+#include "agent/message_sink.h"
+#include "platform/clock.h"
+
+namespace agent {
+
+constexpr std::size_t kLogFileMonitorMax = 16;
+constexpr std::size_t kLogFilePatternMax = 259;  // longest expanded time pattern
+constexpr std::size_t kLogFileNameMax = 48;
+constexpr std::int64_t kDefaultSizeChangeLimit = 10000;
+
+enum class StatMode { Off, Access, Modification };
+
+struct LogFileMonitor {
+  std::string pattern;      // LogFile value
+  std::string currentPath;  // what the pattern resolved to last
+  std::string name;         // LogName, at most 48 characters
+  std::string defaultFacility = "user";
+  std::string defaultSeverity = "disabled";
+  std::string encoding = "default";
+  std::string formatter = "none";  // kept, changes nothing
+  StatMode statMode = StatMode::Off;
+  std::int64_t sizeChangeLimit = kDefaultSizeChangeLimit;
+  std::int64_t lastSize = 0;
+  std::int64_t lastModifyTime = 0;
+  std::int64_t lastAccessTime = 0;
+  std::int64_t lastCreationTime = 0;
+  std::int64_t readPosition = 0;
+  std::size_t block = 0;  // index of the monitor's LogFile entry in the directive list
+};
+
+class LogFileMonitorTable {
+ public:
+  // The configuration is read at every build and pass, so a reload that
+  // re-reads it in place is followed by the next build.
+  LogFileMonitorTable(const AgentConfig& config, MessageSink& sink, platform::Clock& clock);
+
+  // Builds the table afresh from the directive list and takes the first
+  // status of every file (followed from its tail start). Sends nothing.
+  void build();
+  // Visits every monitor once: reports changes and sends new lines.
+  void pollPass();
+
+  const std::vector<LogFileMonitor>& monitors() const { return monitors_; }
+
+ private:
+  std::string resolvePath(const std::string& pattern);
+  void pollMonitor(LogFileMonitor& m);
+  void readNewLines(LogFileMonitor& m);
+  void sendLine(const LogFileMonitor& m, const std::string& line);
+  void sendStatReport(const LogFileMonitor& m, const std::string& text);
+
+  const AgentConfig& config_;
+  MessageSink& sink_;
+  platform::Clock& clock_;
+  std::vector<LogFileMonitor> monitors_;
+};
+
+// Where following a file starts: the offset just after the last newline in
+// its last 5000 bytes (the whole file when it is shorter), or 0 when there
+// is none or the file cannot be read.
+std::int64_t tailStart(const std::string& path);
+
+}  // namespace agent
