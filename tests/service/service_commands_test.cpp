@@ -1,0 +1,332 @@
+// The six service commands against an in-memory manager: the exact texts,
+// what they change, the one-second waits, and that every handle is closed.
+#include "common/service_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_service_manager.h"
+#include "test_support.h"
+
+namespace {
+
+using platform::ServiceStartType;
+using platform::ServiceState;
+using servicetest::FakeServiceManager;
+
+const std::string D = "Vormetta Syslog Message Service";
+const std::string kDenied = "Access is denied. (0x5)";
+const std::string kNoService = "The specified service does not exist as an installed service. (0x424)";
+
+class ServiceCommandsTest : public ::testing::Test {
+ protected:
+  ServiceCommandsTest()
+      : commands(common::agentServiceIdentity(), [this](const std::string& line) { logLines.push_back(line); },
+                 manager, clock, [this](const std::string& text) {
+                   out += text;
+                   printedAtMs.push_back(clock.monotonicMs());
+                 }) {}
+
+  void TearDown() override { EXPECT_EQ(manager.openHandles(), 0) << "a handle was left open"; }
+
+  void installed(ServiceState state, ServiceStartType startType = ServiceStartType::kOnDemand) {
+    FakeServiceManager::Service s;
+    s.definition.name = "Vormetta Message";
+    s.definition.displayName = "old name";
+    s.definition.programPath = "C:\\old\\QX-sysmsg.exe";
+    s.definition.dependencies = {"Old"};
+    s.definition.startType = startType;
+    s.typeAndErrorControlSet = false;
+    s.state = state;
+    manager.services["Vormetta Message"] = s;
+  }
+  FakeServiceManager::Service& service() { return manager.services.at("Vormetta Message"); }
+
+  FakeServiceManager manager;
+  testsupport::FakeClock clock;
+  std::string out;
+  std::vector<std::int64_t> printedAtMs;
+  std::vector<std::string> logLines;
+  common::ServiceCommands commands;
+};
+
+TEST_F(ServiceCommandsTest, InstallCreatesOnDemandService) {
+  commands.install();
+  EXPECT_EQ(out, D + " installed.\n");
+  const auto& d = service().definition;
+  EXPECT_EQ(d.displayName, D);
+  EXPECT_EQ(d.programPath, manager.path);
+  EXPECT_TRUE(d.dependencies.empty());
+  EXPECT_EQ(d.startType, ServiceStartType::kOnDemand);
+  EXPECT_TRUE(logLines.empty());
+}
+
+TEST_F(ServiceCommandsTest, InstallOverExistingAutomaticServiceModifiesItBackToOnDemand) {
+  installed(ServiceState::kStopped, ServiceStartType::kAutomatic);
+  commands.install();
+  EXPECT_EQ(out, "Modifying existing service...\n" + D + " modified.\n");
+  const auto& s = service();
+  EXPECT_EQ(s.definition.startType, ServiceStartType::kOnDemand);
+  EXPECT_EQ(s.definition.displayName, D);
+  EXPECT_EQ(s.definition.programPath, manager.path);
+  EXPECT_TRUE(s.definition.dependencies.empty());
+  EXPECT_TRUE(s.typeAndErrorControlSet);
+}
+
+TEST_F(ServiceCommandsTest, InstallFailures) {
+  const struct {
+    const char* failing;
+    bool exists;
+    std::string text;
+  } cases[] = {
+      {"programPath", false, "Unable to install " + D + " - " + kDenied + "\n"},
+      {"openManager", false, "OpenSCManager failed - " + kDenied + "\n"},
+      {"createService", false, "CreateService failed - " + kDenied + "\n"},
+      {"changeService", true, "Modifying existing service...\nChangeService failed - " + kDenied + "\n"},
+  };
+  for (const auto& c : cases) {
+    manager.services.clear();
+    manager.failing = {c.failing};
+    if (c.exists) installed(ServiceState::kStopped);
+    out.clear();
+    commands.install();
+    EXPECT_EQ(out, c.text) << c.failing;
+    EXPECT_EQ(manager.services.size(), c.exists ? 1u : 0u) << c.failing;
+    EXPECT_EQ(manager.openHandles(), 0) << c.failing;
+  }
+}
+
+TEST_F(ServiceCommandsTest, ModeTakesTheFirstLetterOnly) {
+  const struct {
+    const char* value;
+    ServiceStartType startType;
+  } cases[] = {
+      {"auto", ServiceStartType::kAutomatic},    {"Automatic", ServiceStartType::kAutomatic},
+      {"a", ServiceStartType::kAutomatic},       {"aXYZ", ServiceStartType::kAutomatic},
+      {"manual", ServiceStartType::kOnDemand},   {"M", ServiceStartType::kOnDemand},
+      {"disable", ServiceStartType::kDisabled},  {"Disabled", ServiceStartType::kDisabled},
+  };
+  for (const auto& c : cases) {
+    installed(ServiceState::kStopped, c.startType == ServiceStartType::kDisabled ? ServiceStartType::kAutomatic
+                                                                                  : ServiceStartType::kDisabled);
+    out.clear();
+    commands.mode(c.value);
+    EXPECT_EQ(out, D + " modified.\n") << c.value;
+    const auto& s = service();
+    EXPECT_EQ(s.definition.startType, c.startType) << c.value;
+    EXPECT_EQ(s.definition.displayName, D) << c.value;
+    EXPECT_EQ(s.definition.programPath, manager.path) << c.value;
+    // Service type and error control are left as they were.
+    EXPECT_FALSE(s.typeAndErrorControlSet) << c.value;
+  }
+}
+
+TEST_F(ServiceCommandsTest, ModeRefusesOtherLettersWithoutTouchingTheManager) {
+  for (const char* value : {"x", "", " auto", "1", "-a"}) {
+    installed(ServiceState::kStopped, ServiceStartType::kAutomatic);
+    manager.failing = {"programPath", "openManager"};  // would print otherwise
+    out.clear();
+    commands.mode(value);
+    EXPECT_EQ(out, "Invalid service 'start type' specified.\n") << value;
+    EXPECT_EQ(service().definition.startType, ServiceStartType::kAutomatic) << value;
+  }
+}
+
+TEST_F(ServiceCommandsTest, ModeFailures) {
+  installed(ServiceState::kStopped);
+  const struct {
+    const char* failing;
+    std::string text;
+  } cases[] = {
+      {"programPath", "Unable to install " + D + " - " + kDenied + "\n"},
+      {"openManager", "OpenSCManager failed - " + kDenied + "\n"},
+      {"openService", "OpenService failed - " + kDenied + "\n"},
+      {"changeService", "ChangeService failed - " + kDenied + "\n"},
+  };
+  for (const auto& c : cases) {
+    manager.failing = {c.failing};
+    out.clear();
+    commands.mode("a");
+    EXPECT_EQ(out, c.text) << c.failing;
+    EXPECT_EQ(service().definition.startType, ServiceStartType::kOnDemand) << c.failing;
+  }
+  manager.services.clear();
+  manager.failing.clear();
+  out.clear();
+  commands.mode("a");
+  EXPECT_EQ(out, "OpenService failed - " + kNoService + "\n");
+}
+
+TEST_F(ServiceCommandsTest, RemoveOfRunningServiceStopsWithDotsAndDeletes) {
+  installed(ServiceState::kRunning, ServiceStartType::kAutomatic);
+  service().afterStop = {ServiceState::kStopPending, ServiceState::kStopPending, ServiceState::kStopped};
+  commands.remove();
+  EXPECT_EQ(out, D + " modified.\nStopping " + D + "..." + "\nService " + D + " stopped.\n" + D + " removed.\n");
+  EXPECT_TRUE(manager.services.empty());
+  EXPECT_EQ(clock.sleeps, (std::vector<int>{1000, 1000, 1000}));
+}
+
+TEST_F(ServiceCommandsTest, RemoveOfStoppedServicePrintsOnlyModeAndRemoved) {
+  installed(ServiceState::kStopped, ServiceStartType::kAutomatic);
+  commands.remove();
+  EXPECT_EQ(out, D + " modified.\n" + D + " removed.\n");
+  EXPECT_TRUE(manager.services.empty());
+  EXPECT_TRUE(clock.sleeps.empty());
+}
+
+TEST_F(ServiceCommandsTest, RemoveReportsHowTheStopEnded) {
+  const struct {
+    std::vector<ServiceState> afterStop;
+    bool queryFails;
+    std::string stopText;
+  } cases[] = {
+      {{ServiceState::kRunning}, false, "Stopping " + D + ".\nService " + D + " is disabled.\n"},
+      {{ServiceState::kStopPending}, true, "Stopping " + D + "..\n" + D + " failed to stop.\n"},
+      {{ServiceState::kPaused}, false, "Stopping " + D + ".\n" + D + " failed to stop.\n"},
+  };
+  for (const auto& c : cases) {
+    installed(ServiceState::kRunning);
+    service().afterStop = c.afterStop;
+    service().queryFailsAfterStop = c.queryFails;
+    out.clear();
+    commands.remove();
+    EXPECT_EQ(out, D + " modified.\n" + c.stopText + D + " removed.\n");
+  }
+}
+
+TEST_F(ServiceCommandsTest, RemoveFailures) {
+  // Not installed: Mode and Remove both fail to open it.
+  commands.remove();
+  EXPECT_EQ(out, "OpenService failed - " + kNoService + "\nOpenService failed - " + kNoService + "\n");
+
+  installed(ServiceState::kStopped);
+  manager.failing = {"deleteService"};
+  out.clear();
+  commands.remove();
+  EXPECT_EQ(out, D + " modified.\nDeleteService failed - " + kDenied + "\n");
+  EXPECT_EQ(manager.services.size(), 1u);
+
+  manager.failing = {"openManager"};
+  out.clear();
+  commands.remove();
+  EXPECT_EQ(out, "OpenSCManager failed - " + kDenied + "\nOpenSCManager failed - " + kDenied + "\n");
+}
+
+TEST_F(ServiceCommandsTest, StartPrintsItsLineOneSecondAfterTheStart) {
+  installed(ServiceState::kStopped);
+  std::int64_t t0 = clock.monotonicMs();
+  commands.start();
+  EXPECT_EQ(out, D + " service started.\n");
+  EXPECT_EQ(service().state, ServiceState::kRunning);
+  ASSERT_EQ(printedAtMs.size(), 1u);
+  EXPECT_EQ(printedAtMs[0] - t0, 1000);
+}
+
+TEST_F(ServiceCommandsTest, StartAndStopFailures) {
+  const struct {
+    const char* failing;
+    bool exists;
+    std::string startText;
+    std::string stopText;
+  } cases[] = {
+      {"openManager", true, "OpenSCManager failed - " + kDenied + "\n", "OpenSCManager failed - " + kDenied + "\n"},
+      {"", false, "OpenService failed - " + kNoService + "\n", "OpenService failed - " + kNoService + "\n"},
+      {"startService", true, "StartService failed - " + kDenied + "\n", D + " service is already stopped.\n"},
+  };
+  for (const auto& c : cases) {
+    manager.services.clear();
+    if (c.exists) installed(ServiceState::kStopped);
+    manager.failing = {c.failing};
+    out.clear();
+    commands.start();
+    EXPECT_EQ(out, c.startText) << c.failing;
+    out.clear();
+    commands.stop();
+    EXPECT_EQ(out, c.stopText) << c.failing;
+  }
+  EXPECT_TRUE(clock.sleeps.empty());
+}
+
+TEST_F(ServiceCommandsTest, StopWaitsWhileStopPending) {
+  const struct {
+    std::vector<ServiceState> afterStop;
+    bool queryFails;
+    std::string text;
+    std::size_t sleeps;
+  } cases[] = {
+      {{}, false, "Stopping " + D + ".\n" + D + " service is stopped.\n", 1},
+      {{ServiceState::kStopPending, ServiceState::kStopped}, false,
+       "Stopping " + D + "..\n" + D + " service is stopped.\n", 2},
+      {{ServiceState::kStopPending, ServiceState::kStopPending}, true,
+       "Stopping " + D + "...\n" + D + " service failed to stop.\n", 3},
+      {{ServiceState::kRunning}, false, "Stopping " + D + ".\n" + D + " service failed to stop.\n", 1},
+  };
+  for (const auto& c : cases) {
+    installed(ServiceState::kRunning);
+    service().afterStop = c.afterStop;
+    service().queryFailsAfterStop = c.queryFails;
+    out.clear();
+    clock.sleeps.clear();
+    commands.stop();
+    EXPECT_EQ(out, c.text);
+    EXPECT_EQ(clock.sleeps, std::vector<int>(c.sleeps, 1000));
+  }
+}
+
+TEST_F(ServiceCommandsTest, StopOfStoppedService) {
+  installed(ServiceState::kStopped);
+  commands.stop();
+  EXPECT_EQ(out, D + " service is already stopped.\n");
+}
+
+TEST_F(ServiceCommandsTest, Permit) {
+  commands.permit();
+  EXPECT_EQ(out, "Windows Service Manager Available.\n");
+  for (const char* failing : {"openManager", "programPath"}) {
+    manager.failing = {failing};
+    out.clear();
+    commands.permit();
+    EXPECT_NE(out.find(kDenied), std::string::npos) << failing;
+  }
+  EXPECT_EQ(out, "Unable to install " + D + " - " + kDenied + "\n");
+}
+
+TEST(TunnelSenderServiceCommands, IdentityNamesDependencyAndLogsBeforeInstallAndRemove) {
+  FakeServiceManager manager;
+  testsupport::FakeClock clock;
+  std::string out;
+  std::vector<std::string> events;
+  common::ServiceCommands commands(
+      common::tunnelSenderServiceIdentity(), [&](const std::string& line) { events.push_back("log " + line); },
+      manager, clock, [&](const std::string& text) { events.push_back("print " + text); });
+  commands.run(common::ServiceCommand::kInstall);
+  const auto& d = manager.services.at("Vormetta Tunnel Sender").definition;
+  EXPECT_EQ(d.displayName, "Vormetta Tunnel Sender Service");
+  EXPECT_EQ(d.dependencies, std::vector<std::string>{"Tcpip"});
+
+  // The log line comes first, and also when the command fails.
+  manager.failing = {"deleteService"};
+  commands.run(common::ServiceCommand::kRemove);
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "log Service installed.",
+                        "print Vormetta Tunnel Sender Service installed.\n",
+                        "log Service removed.",
+                        "print Vormetta Tunnel Sender Service modified.\n",
+                        "print DeleteService failed - Access is denied. (0x5)\n",
+                    }));
+  EXPECT_EQ(manager.openHandles(), 0);
+}
+
+TEST(ServiceCommandsOnThisSystem, HostWithoutManagerPrintsTheManagerFailure) {
+#ifdef _WIN32
+  GTEST_SKIP() << "win32 has a service manager";
+#else
+  std::string out;
+  common::ServiceCommands commands(common::agentServiceIdentity(), common::TextSink(),
+                                   platform::systemServiceManager(), platform::systemClock(),
+                                   [&](const std::string& text) { out += text; });
+  commands.permit();
+  EXPECT_EQ(out, "OpenSCManager failed - There is no Service Control Manager on this system. (0x26)\n");
+#endif
+}
+
+}  // namespace
