@@ -1,0 +1,61 @@
+#include "service_process.h"
+
+#include <filesystem>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/service.h"
+#include "test_support.h"
+
+namespace servicetest {
+
+std::string runAndCapture(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& outputFile, int* exitCode) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  platform::ProcessOptions options;
+  options.stdoutPath = outputFile;
+  int rc = platform::runProcess(argv, options, 60000);
+  if (exitCode) *exitCode = rc;
+  std::string text = testsupport::readFile(outputFile);
+  std::string out;
+  for (char c : text) {
+    if (c != '\r') out += c;
+  }
+  return out;
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 50) {
+    if (condition()) return true;
+    platform::systemClock().sleepMs(50);
+  }
+  return condition();
+}
+
+std::string copyProgram(const std::string& name, const std::string& folder) {
+  std::string from = testsupport::programFile(name);
+  std::string to = folder + from.substr(from.find_last_of("/\\"));
+  // std::filesystem keeps the program's execute permission on posix.
+  std::error_code ec;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  return to;
+}
+
+void removeServiceQuietly(const std::string& serviceName) {
+  platform::ServiceManager& m = platform::systemServiceManager();
+  platform::ServiceManager::Handle manager = m.openManager();
+  if (!manager) return;
+  if (platform::ServiceManager::Handle service = m.openService(manager, serviceName)) {
+    platform::ServiceStatus status;
+    if (m.stopService(service, &status)) {
+      waitFor([&] { return m.queryStatus(service, &status) && status.state == platform::ServiceState::kStopped; });
+    }
+    m.deleteService(service);
+    m.close(service);
+  }
+  m.close(manager);
+}
+
+}  // namespace servicetest
