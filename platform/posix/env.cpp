@@ -17,6 +17,8 @@ bool setEnv(const std::string& name, const std::string& value) {
   return ::setenv(name.c_str(), value.c_str(), 1) == 0;
 }
 
+bool unsetEnv(const std::string& name) { return ::unsetenv(name.c_str()) == 0; }
+
 std::string expandEnvironment(const std::string& text, std::size_t maxLength) {
   std::string out;
   std::size_t i = 0;

@@ -24,6 +24,12 @@ bool setEnv(const std::string& name, const std::string& value) {
   return ::SetEnvironmentVariableA(name.c_str(), value.c_str()) != 0;
 }
 
+bool unsetEnv(const std::string& name) {
+  // A null value deletes the variable; deleting one that is not set fails
+  // with ERROR_ENVVAR_NOT_FOUND, which is the state asked for.
+  return ::SetEnvironmentVariableA(name.c_str(), nullptr) != 0 || ::GetLastError() == ERROR_ENVVAR_NOT_FOUND;
+}
+
 std::string expandEnvironment(const std::string& text, std::size_t maxLength) {
   DWORD n = ::ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
   if (n == 0) return text.substr(0, maxLength);

@@ -27,6 +27,14 @@ TEST(Env, SetGetAndExpand) {
   EXPECT_EQ(platform::expandEnvironment("%VM_TEST_NAME%", 3), "hos");
 }
 
+TEST(Env, UnsetRemovesAVariableEvenAnEmptyOne) {
+  ASSERT_TRUE(platform::setEnv("VM_TEST_GONE", ""));
+  ASSERT_TRUE(platform::getEnv("VM_TEST_GONE", nullptr));
+  EXPECT_TRUE(platform::unsetEnv("VM_TEST_GONE"));
+  EXPECT_FALSE(platform::getEnv("VM_TEST_GONE", nullptr));
+  EXPECT_TRUE(platform::unsetEnv("VM_TEST_GONE"));  // already gone
+}
+
 TEST(Clock, FormatTime) {
   std::tm tm{};
   tm.tm_year = 2011 - 1900;

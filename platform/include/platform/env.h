@@ -12,6 +12,10 @@ bool getEnv(const std::string& name, std::string* value);
 // process and the programs it starts.
 bool setEnv(const std::string& name, const std::string& value);
 
+// Removes a variable from this process's environment (and so from the
+// programs it starts afterwards); true when it is not set afterwards.
+bool unsetEnv(const std::string& name);
+
 // Expands %NAME% references as ExpandEnvironmentStrings does: a reference
 // to a variable that is not set is left as it stands, "%%" is not special.
 // The result is cut to maxLength characters.
