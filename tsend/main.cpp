@@ -1,0 +1,25 @@
+// QX-tsend: the tunnel sender service.
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "tsend/relay_io.h"
+#include "tsend/tunnel_sender.h"
+
+namespace {
+
+// msgpost, beside the program (the program directory is the current one).
+#ifdef _WIN32
+constexpr char kExitNoticeSender[] = ".\\msgpost.exe";
+#else
+constexpr char kExitNoticeSender[] = "./msgpost";
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  tsend::SystemRelayIo io;
+  tsend::TunnelSender sender(args, platform::systemClock(), io, kExitNoticeSender);
+  return sender.run();
+}
