@@ -1,0 +1,299 @@
+// QX-tsend as a program: copied with its configuration into a temporary
+// folder, run in foreground mode against tunnel-receiver on loopback, and
+// its fatal paths with and without an exit notice sender beside it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "common/scramble.h"
+#include "platform/files.h"
+#include "platform/net.h"
+#include "platform/process.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::splitLines;
+
+// Program start-up under Wine takes a while; nothing here waits this long
+// unless something is wrong.
+constexpr int kTimeoutMs = 30000;
+
+std::uint16_t freeUdpPort() {
+  platform::netStartup();
+  platform::Socket s = platform::udpBind(0, 0);
+  std::uint16_t port = platform::localPort(s);
+  platform::closeSocket(s);
+  return port;
+}
+
+std::uint16_t freeTcpPort() {
+  platform::Socket s = platform::tcpListen(0, 0, 1);
+  std::uint16_t port = platform::localPort(s);
+  platform::closeSocket(s);
+  return port;
+}
+
+void sendDatagram(std::uint16_t port, const std::string& bytes) {
+  platform::Socket s = platform::udpOpen();
+  platform::udpSendTo(s, platform::Endpoint{0x7f000001, port}, bytes.data(), bytes.size());
+  platform::closeSocket(s);
+}
+
+// Polls until the condition holds or the time-out passes.
+bool eventually(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs) {
+  platform::Clock& clock = platform::systemClock();
+  const std::int64_t end = clock.monotonicMs() + timeoutMs;
+  while (!condition()) {
+    if (clock.monotonicMs() > end) return false;
+    clock.sleepMs(20);
+  }
+  return true;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class TsendProcessTest : public testsupport::TempDirTest {
+ protected:
+  void SetUp() override { program = install("QX-tsend"); }
+
+  // Copies a built program into the test folder, under another name if asked.
+  std::string install(const std::string& name, const std::string& as = std::string()) {
+    const fs::path from = testsupport::programFile(name);
+    const fs::path to = dir.file(as.empty() ? from.filename().string() : as + from.extension().string());
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::permissions(to, fs::perms::owner_all, fs::perm_options::add);
+    return to.string();
+  }
+
+  void configure(const std::string& text) { testsupport::writeFile(dir.file("QX-tsend.cnf"), text); }
+
+  std::string config(std::uint16_t destination, const std::string& extra = std::string()) {
+    return "DestinationAddress 127.0.0.1\nDestinationPort " + std::to_string(destination) +
+           "\nSyslogListenPort " + std::to_string(syslogPort) + "\nTrapListenPort " + std::to_string(trapPort) +
+           "\nEncryptKey " + key + "\n" + extra;
+  }
+
+  // Runs QX-tsend to its end; returns the exit status.
+  int runToEnd(const std::vector<std::string>& args) {
+    platform::ProcessOptions options;
+    options.stdoutPath = dir.file("out.txt");
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return platform::runProcess(argv, options, kTimeoutMs);
+  }
+
+  void startForeground() {
+    platform::ProcessOptions options;
+    options.stdoutPath = dir.file("out.txt");
+    ASSERT_TRUE(tsend.start({program, "-foreground"}, options));
+  }
+
+  // tunnel-receiver on `port` (0: any), its first line read.
+  std::uint16_t startReceiver(std::uint16_t port = 0) {
+    platform::ProcessOptions options;
+    options.stdoutPath = dir.file("received.txt");
+    receiver = std::make_unique<platform::ChildProcess>();
+    EXPECT_TRUE(receiver->start({testsupport::programFile("tunnel-receiver"), std::to_string(port), key}, options));
+    std::uint16_t bound = 0;
+    EXPECT_TRUE(eventually([&] {
+      auto lines = received();
+      if (lines.empty()) return false;
+      bound = static_cast<std::uint16_t>(std::stoi(lines[0].substr(lines[0].rfind(' ') + 1)));
+      return true;
+    }));
+    return bound;
+  }
+
+  // The receiver's record lines (after its "listening" line).
+  std::vector<std::string> received() { return splitLines(readFile(dir.file("received.txt"))); }
+  bool receivedCount(std::size_t records) {
+    return eventually([&] { return received().size() >= records + 1; });
+  }
+  std::string log() { return readFile(dir.file("QX-tsend.log")); }
+  // Standard output without the carriage returns a Windows program writes.
+  std::string output() {
+    std::string text = readFile(dir.file("out.txt"));
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+  }
+
+  std::string program;
+  std::string key = "tunnel key";
+  std::uint16_t syslogPort = freeUdpPort();
+  std::uint16_t trapPort = freeUdpPort();
+  platform::ChildProcess tsend;
+  std::unique_ptr<platform::ChildProcess> receiver;
+};
+
+TEST_F(TsendProcessTest, RelaysEachKindOfDatagramToTheReceiver) {
+  const std::uint16_t destination = startReceiver();
+  configure(config(destination, "LogLocal TRUE\n"));
+  startForeground();
+  ASSERT_TRUE(receivedCount(1)) << output();
+  // The notice's sender is this machine's own address, whatever it is.
+  EXPECT_EQ(received()[1].rfind("type=0 sender=", 0), 0u);
+  EXPECT_TRUE(contains(received()[1], " check=ok length=55 payload=<46>Vormetta Tunnel Sender Service startup."));
+
+  testsupport::FakeClock clock;
+  std::string scrambled = common::scrambleText("<14>scrambled text", clock);
+  while (scrambled.find('\0') != std::string::npos) {
+    clock.advanceMs(1);
+    scrambled = common::scrambleText("<14>scrambled text", clock);
+  }
+  const std::string trap("\x30\x0b\x02\x01\x00\x04\x06public", 13);
+  const struct {
+    std::uint16_t port;
+    std::string datagram;
+    const char* line;  // nullptr: dropped
+  } cases[] = {
+      {syslogPort, "<13>hello", "type=0 sender=127.0.0.1 check=ok length=21 payload=<13>hello"},
+      {syslogPort, std::string("<13>hello\0\r\n", 12), "type=0 sender=127.0.0.1 check=ok length=21 payload=<13>hello"},
+      {syslogPort, scrambled, "type=0 sender=127.0.0.1 check=ok length=30 payload=<14>scrambled text"},
+      {trapPort, "no trap", nullptr},
+      {trapPort, trap, "type=1 sender=127.0.0.1 check=ok length=25 payload=0\\x0b\\x02\\x01\\x00\\x04\\x06public"},
+  };
+  std::size_t records = 1;
+  for (const auto& c : cases) {
+    sendDatagram(c.port, c.datagram);
+    if (c.line == nullptr) continue;  // the next case shows it was dropped
+    ++records;
+    ASSERT_TRUE(receivedCount(records)) << c.line;
+    EXPECT_EQ(received()[records], c.line);
+  }
+  EXPECT_TRUE(eventually([&] { return contains(log(), "Message relayed to '127.0.0.1' - 25 bytes."); }));
+  const auto logLines = splitLines(log());
+  ASSERT_GE(logLines.size(), 3u);
+  EXPECT_TRUE(contains(logLines[0], " : QX-Tsend - Build Date: "));
+  EXPECT_TRUE(contains(logLines[1], " : System startup."));
+  EXPECT_TRUE(contains(logLines[2], " : Service started, foreground mode."));
+  EXPECT_TRUE(contains(log(), "Message relayed to '127.0.0.1' - 55 bytes."));
+  EXPECT_TRUE(contains(log(), "Message relayed to '127.0.0.1' - 21 bytes."));
+  EXPECT_TRUE(contains(output(), "Ctrl+C to end program....\n"));
+}
+
+TEST_F(TsendProcessTest, TrapsFallBackToPort11162) {
+  platform::Socket holder = platform::udpBind(0, trapPort);
+  ASSERT_NE(holder, platform::kInvalidSocket);
+  platform::Socket probe = platform::udpBind(0, 11162);
+  if (probe == platform::kInvalidSocket) {
+    platform::closeSocket(holder);
+    GTEST_SKIP() << "port 11162 is in use here";
+  }
+  platform::closeSocket(probe);
+  configure(config(startReceiver()));
+  startForeground();
+  ASSERT_TRUE(receivedCount(1));
+  sendDatagram(11162, "\x30\x01z");
+  ASSERT_TRUE(receivedCount(2));
+  EXPECT_EQ(received()[2], "type=1 sender=127.0.0.1 check=ok length=15 payload=0\\x01z");
+  platform::closeSocket(holder);
+}
+
+TEST_F(TsendProcessTest, QueueHoldsRecordsUntilTheDestinationComesBack) {
+  const std::uint16_t destination = freeTcpPort();
+  configure(config(destination, "BufferData enabled\n"));
+  startForeground();
+  ASSERT_TRUE(eventually([&] { return contains(log(), "Cannot connect to destination. No message sent."); }));
+  for (int i = 1; i <= 5; ++i) sendDatagram(syslogPort, "<13>queued " + std::to_string(i));
+  // One more failed attempt after the datagrams shows they are queued.
+  ASSERT_TRUE(eventually([&] {
+    auto lines = splitLines(log());
+    int failures = 0;
+    for (const auto& l : lines) failures += contains(l, "Cannot connect to destination.");
+    return failures >= 2;
+  }));
+  ASSERT_EQ(startReceiver(destination), destination);
+  ASSERT_TRUE(receivedCount(6));
+  const auto lines = received();
+  EXPECT_TRUE(contains(lines[1], "payload=<44>Vormetta QX-tsend.exe: Network connection re-established. Sending 5 "
+                                 "queued messages pending transmission since previous network interruption."))
+      << lines[1];
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(lines[1 + i], "type=0 sender=127.0.0.1 check=ok length=" + std::to_string(12 + 12) +
+                                " payload=<13>queued " + std::to_string(i));
+  }
+}
+
+TEST_F(TsendProcessTest, FatalErrorsWithoutExitNoticeSender) {
+  const struct {
+    std::string config;  // empty: no file
+    const char* text;
+  } cases[] = {
+      {"", "Cannot locate program configuration file"},
+      {"DestinationAddress 10.1.1.1\nDestinationPort 65535\nSyslogListenPort 514\nTrapListenPort 162\nEncryptKey k\n",
+       "Invalid value for \"DestinationPort\" in configuration file."},
+      {"DestinationAddress loghost\nDestinationPort 6514\nSyslogListenPort 514\nTrapListenPort 162\nEncryptKey k\n",
+       "Invalid value for \"DestinationAddress\" in configuration file."},
+      {std::string("\x00\xff\x13\x9c garbage\n\x01\x02", 16), "Invalid value for \"SyslogListenPort\" in configuration file."},
+  };
+  for (const auto& c : cases) {
+    platform::removeFile(dir.file("QX-tsend.cnf"));
+    if (!c.config.empty()) configure(c.config);
+    EXPECT_EQ(runToEnd({"-foreground"}), 1) << c.text;
+    EXPECT_TRUE(contains(output(), std::string("ERROR: ") + c.text + "\n")) << c.text;
+    EXPECT_TRUE(contains(splitLines(log()).back(), std::string(" : ") + c.text)) << log();
+  }
+}
+
+TEST_F(TsendProcessTest, FatalErrorStartsExitNoticeSenderWithoutCommandInterpreter) {
+  install("vm-tsend-record-args", "msgpost");
+  const struct {
+    const char* severity;
+    std::vector<std::string> arguments;  // empty: not started
+  } cases[] = {
+      {"Warning",
+       {"1.2.3.4 & del *", "Vormetta QX-tsend: Invalid value for 'DestinationPort' in configuration file. - Program exited.",
+        "4", "5"}},
+      {"", {"1.2.3.4 & del *", "Vormetta QX-tsend: Invalid value for 'DestinationPort' in configuration file. - Program exited.",
+        "7", "5"}},
+      {"disabled", {}},
+  };
+  for (const auto& c : cases) {
+    platform::removeFile(dir.file("msgpost-args.txt"));
+    configure(std::string("DestinationAddress 1.2.3.4 & del *\nDestinationPort 0\nSyslogListenPort 514\n") +
+              "TrapListenPort 162\nEncryptKey k\nErrorSeverity " + c.severity + "\n");
+    EXPECT_EQ(runToEnd({"-foreground"}), 1);
+    EXPECT_EQ(splitLines(readFile(dir.file("msgpost-args.txt"))), c.arguments) << c.severity;
+  }
+  EXPECT_TRUE(fs::exists(dir.file("QX-tsend.cnf"))) << "nothing was deleted";
+}
+
+TEST_F(TsendProcessTest, FatalErrorSendsExitNoticeThroughMsgpost) {
+  if (!fs::exists(testsupport::programFile("msgpost"))) GTEST_SKIP() << "msgpost is not built";
+  platform::Socket port514 = platform::udpBind(0x7f000001, 514);
+  if (port514 == platform::kInvalidSocket) GTEST_SKIP() << "port 514 cannot be bound here";
+  install("msgpost");
+  configure("DestinationAddress 127.0.0.1\nDestinationPort 6514\nSyslogListenPort 0\nTrapListenPort 162\n"
+            "EncryptKey k\nErrorSeverity error\n");
+  EXPECT_EQ(runToEnd({"-foreground"}), 1);
+  std::vector<platform::Socket> ready;
+  ASSERT_EQ(platform::waitReadable({port514}, kTimeoutMs, &ready), 1);
+  char buf[2048];
+  const int n = platform::udpReceive(port514, buf, sizeof buf, nullptr);
+  platform::closeSocket(port514);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)),
+            std::string("<43>Vormetta QX-tsend: Invalid value for 'SyslogListenPort' in configuration file. - "
+                        "Program exited.") + '\0');
+}
+
+TEST_F(TsendProcessTest, UsageForCheckAndOtherWords) {
+  for (const char* word : {"-check", "?", "-bogus"}) {
+    EXPECT_EQ(runToEnd({word}), 0) << word;
+    const std::string out = output();
+    EXPECT_TRUE(contains(out, "QX-tsend, Vormetta Tunnel Sender Service.")) << word;
+    EXPECT_TRUE(contains(out, program + " -mode auto | manual | disable")) << out;
+    EXPECT_TRUE(contains(out, program + " -check")) << out;
+    const auto lines = splitLines(log());
+    ASSERT_EQ(lines.size(), 2u) << "the log is made anew at every start";
+    EXPECT_TRUE(contains(lines[1], " : System startup."));
+  }
+}
+
+}  // namespace
