@@ -1,0 +1,125 @@
+#include "agent/output.h"
+
+#include <cstdio>
+
+#include "common/names.h"
+#include "common/text.h"
+#include "platform/syserror.h"
+
+namespace agent {
+
+namespace {
+
+constexpr const char* kProgramLogTimeFormat = "%Y/%m/%d %H:%M:%S";
+
+}  // namespace
+
+int priorityOf(const std::string& facility, const std::string& severity) {
+  return common::facilityNumber(facility) * 8 + common::severityNumber(severity);
+}
+
+std::string datagramText(int priority, const std::string& prefix, const std::string& text) {
+  std::string out = "<" + std::to_string(priority) + ">";
+  if (!prefix.empty()) {
+    out += prefix;
+    out += ' ';
+  }
+  out += text;
+  if (out.size() > kDatagramTextMax) out.resize(kDatagramTextMax);
+  return out;
+}
+
+OutputChannel::OutputChannel(const AgentSettings& settings, platform::Clock& clock, Console& console,
+                             std::string programLogPath)
+    : settings_(settings), clock_(clock), console_(console), programLogPath_(std::move(programLogPath)) {}
+
+OutputChannel::~OutputChannel() {
+  if (socket_ != platform::kInvalidSocket) platform::closeSocket(socket_);
+}
+
+int OutputChannel::openSocket() {
+  socket_ = platform::udpOpen();
+  if (socket_ == platform::kInvalidSocket) {
+    errorReport("Cannot make UDP syslog socket.");
+    return 1;
+  }
+  // The reader stores only dotted text it has checked; a value it did not
+  // check (the default) is converted the same way.
+  std::uint32_t address = 0;
+  if (!platform::inetAddr(settings_.destinationAddress, &address)) address = 0xffffffffu;
+  destination_.address = address;
+  destination_.port = static_cast<std::uint16_t>(settings_.destinationPort);
+  return 0;
+}
+
+bool OutputChannel::isDuplicate(int priority, const std::string& text) {
+  const std::int64_t now = clock_.now();
+  if (firstMessage_) {
+    firstMessage_ = false;
+  } else {
+    if (settings_.deduplicate <= 0) return false;  // nothing compared, nothing remembered
+    if (now - lastTime_ <= settings_.deduplicate && priority == lastPriority_ &&
+        common::equalsNoCase(text.substr(0, kDuplicateCompareChars),
+                             lastText_.substr(0, kDuplicateCompareChars))) {
+      lastTime_ = now;
+      return true;
+    }
+  }
+  lastTime_ = now;
+  lastPriority_ = priority;
+  lastText_ = text;
+  return false;
+}
+
+void OutputChannel::send(const std::string& facility, const std::string& severity, const std::string& text) {
+  const int priority = priorityOf(facility, severity);
+  if (isDuplicate(priority, text)) return;  // no log, no datagram, no echo, no delay
+
+  std::string datagram = datagramText(priority, settings_.messagePrefix, text);
+  if (settings_.logLocal) programLog(datagram);
+  if (settings_.encryptData && cipher_) datagram = cipher_->scramble(datagram);
+  // The terminating zero byte is part of the datagram.
+  datagram.push_back('\0');
+  if (!settings_.unicode && cipher_ && cipher_->keyLoaded()) {
+    std::string payload = cipher_->encryptPayload(datagram);
+    if (settings_.logLocal) programLog(payload);
+    payload.push_back('\0');
+    datagram.swap(payload);
+  }
+  // A datagram the network refuses is lost without a report: there is no
+  // retry and no queue.
+  if (socket_ != platform::kInvalidSocket) {
+    platform::udpSendTo(socket_, destination_, datagram.data(), datagram.size());
+  }
+  if (echo_) console_.print(facility + " " + severity + " " + text + "\n");
+  clock_.sleepMs(settings_.msgDelayMsecs);
+}
+
+bool OutputChannel::appendProgramLog(const std::string& text) {
+  std::FILE* f = std::fopen(programLogPath_.c_str(), "a");
+  if (!f) return false;
+  std::string line = platform::formatTime(kProgramLogTimeFormat, clock_.localTime(clock_.now()));
+  line += " : ";
+  line += text;
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), f);
+  std::fclose(f);
+  return true;
+}
+
+void OutputChannel::programLog(const std::string& text) {
+  // Counted even when the file cannot be opened: the limit is on entries
+  // the program tried to write in this run.
+  if (programLogEntries_ >= kProgramLogEntryLimit) return;
+  ++programLogEntries_;
+  appendProgramLog(text);
+}
+
+void OutputChannel::errorReport(const std::string& text) {
+  lastErrorCode_ = platform::lastSystemError();
+  // Not counted against the program-log limit: errors are always written.
+  if (appendProgramLog(text)) send("internal", "error", text);
+  console_.print("ERROR: " + text + "\n");
+}
+
+}  // namespace agent

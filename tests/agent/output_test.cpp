@@ -1,0 +1,191 @@
+#include "agent/output.h"
+
+#include <gtest/gtest.h>
+
+#include "agent_fakes.h"
+#include "platform/syserror.h"
+#include "test_support.h"
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::splitLines;
+
+class OutputTest : public testsupport::TempDirTest {
+ protected:
+  OutputTest() : channel(settings, clock, console, dir.file("QX-sysmsg.log")) {
+    settings.destinationAddress = "127.0.0.1";
+    settings.destinationPort = receiver.port();
+  }
+  void open() { ASSERT_EQ(channel.openSocket(), 0); }
+  std::vector<std::string> logLines() { return splitLines(readFile(dir.file("QX-sysmsg.log"))); }
+  // The datagrams sent so far, each with its zero byte.
+  std::vector<std::string> received() { return receiver.drain(200); }
+
+  testsupport::UdpReceiver receiver;
+  agent::AgentSettings settings;
+  testsupport::FakeClock clock;
+  agenttest::RecordingConsole console;
+  agent::OutputChannel channel;
+};
+
+TEST(Priority, FacilityTimesEightPlusSeverity) {
+  const struct {
+    const char* facility;
+    const char* severity;
+    int priority;
+  } cases[] = {{"user", "info", 14},     {"internal", "error", 43}, {"clock", "debug", 127},
+               {"local1", "notice", 141}, {"kernel", "emergency", 0}, {"other", "auto", 199}};
+  for (const auto& c : cases) EXPECT_EQ(agent::priorityOf(c.facility, c.severity), c.priority) << c.facility;
+}
+
+TEST(DatagramText, PrefixAndCut) {
+  EXPECT_EQ(agent::datagramText(14, "", "abc"), "<14>abc");
+  EXPECT_EQ(agent::datagramText(14, "host1", "abc"), "<14>host1 abc");
+  EXPECT_EQ(agent::datagramText(14, "host1", ""), "<14>host1 ");
+  EXPECT_EQ(agent::datagramText(127, "", std::string(3000, 'x')).size(), 1023u);
+}
+
+TEST_F(OutputTest, PrefixedDatagramIsTextAndOneZeroByte) {
+  settings.messagePrefix = "host1";
+  open();
+  channel.send("user", "info", "abc");
+  EXPECT_EQ(received(), std::vector<std::string>{std::string("<14>host1 abc\0", 14)});
+}
+
+TEST_F(OutputTest, LongTextGivesTheLongestDatagram) {
+  open();
+  channel.send("user", "info", std::string(3000, 'x'));
+  std::vector<std::string> got = received();
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0].size(), 1024u);
+  EXPECT_EQ(got[0].substr(0, 5), "<14>x");
+  EXPECT_EQ(got[0].back(), '\0');
+}
+
+// One timeline per case: seconds since the previous message, text,
+// severity, and whether the message goes out.
+TEST_F(OutputTest, DuplicateFilter) {
+  struct Step {
+    int after;
+    std::string text;
+    const char* severity;
+    bool sent;
+  };
+  const std::string fifty(50, 'q');
+  const struct {
+    const char* what;
+    int window;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"first message, window 3", 3, {{0, "a", "info", true}}},
+      {"repeat after 3 s dropped, after 4 s sent", 3, {{0, "a", "info", true}, {3, "a", "info", false}, {4, "a", "info", true}}},
+      {"repeated every 2 s: sent once", 3,
+       {{0, "a", "info", true}, {2, "a", "info", false}, {2, "a", "info", false}, {2, "a", "info", false},
+        {2, "a", "info", false}}},
+      {"letter case does not count", 3, {{0, "Disk Full", "info", true}, {1, "DISK full", "info", false}}},
+      {"only 50 characters count", 3, {{0, fifty + "one", "info", true}, {1, fifty + "two", "info", false}}},
+      {"shorter texts must be equal", 3, {{0, "abc", "info", true}, {1, "abcd", "info", true}, {1, "abc", "info", true}}},
+      {"another severity is another message", 3, {{0, "a", "info", true}, {1, "a", "error", true}}},
+      {"another text in between", 3, {{0, "a", "info", true}, {1, "b", "info", true}, {1, "a", "info", true}}},
+      {"window 0 compares nothing", 0, {{0, "a", "info", true}, {0, "a", "info", true}, {0, "a", "info", true}}},
+      {"window 5", 5, {{0, "a", "info", true}, {5, "a", "info", false}, {6, "a", "info", true}}},
+  };
+  for (const auto& c : cases) {
+    agent::AgentSettings s;
+    s.destinationAddress = "127.0.0.1";
+    s.destinationPort = receiver.port();
+    s.deduplicate = c.window;
+    testsupport::FakeClock fake;
+    agenttest::RecordingConsole echo;
+    agent::OutputChannel out(s, fake, echo, dir.file("dedup.log"));
+    out.setEcho(true);
+    ASSERT_EQ(out.openSocket(), 0);
+    std::string expected;
+    std::size_t expectedSleeps = 0;
+    for (const Step& step : c.steps) {
+      fake.advance(step.after);
+      out.send("user", step.severity, step.text);
+      if (step.sent) {
+        expected += std::string("user ") + step.severity + " " + step.text + "\n";
+        ++expectedSleeps;
+      }
+    }
+    // A dropped message is not echoed, sent or delayed.
+    EXPECT_EQ(echo.text(), expected) << c.what;
+    EXPECT_EQ(fake.sleeps.size(), expectedSleeps) << c.what;
+    EXPECT_EQ(receiver.drain(100).size(), expectedSleeps) << c.what;
+  }
+}
+
+TEST_F(OutputTest, DelayEchoAndPlainDatagram) {
+  settings.msgDelayMsecs = 250;
+  open();
+  channel.setEcho(true);
+  channel.send("local1", "notice", "hello world");
+  EXPECT_EQ(clock.sleeps, std::vector<int>{250});
+  EXPECT_EQ(console.text(), "local1 notice hello world\n");
+  EXPECT_EQ(received(), std::vector<std::string>{std::string("<141>hello world\0", 17)});
+}
+
+TEST_F(OutputTest, LogLocalWritesTheDatagramText) {
+  settings.logLocal = true;
+  settings.messagePrefix = "h";
+  clock.set(testsupport::utcSeconds(2011, 3, 13, 7, 6, 40));
+  open();
+  channel.send("user", "info", "abc");
+  EXPECT_EQ(logLines(), std::vector<std::string>{"2011/03/13 07:06:40 : <14>h abc"});
+  settings.logLocal = false;
+  channel.send("user", "info", "def");
+  EXPECT_EQ(logLines().size(), 1u);
+}
+
+TEST_F(OutputTest, ProgramLogStopsAfter5000EntriesButErrorsGoOn) {
+  open();
+  for (int i = 0; i < 5001; ++i) channel.programLog("entry " + std::to_string(i));
+  std::vector<std::string> lines = logLines();
+  ASSERT_EQ(lines.size(), 5000u);
+  EXPECT_EQ(lines.back(), "2011/03/13 07:06:40 : entry 4999");
+  channel.errorReport("still written");
+  lines = logLines();
+  ASSERT_EQ(lines.size(), 5001u);
+  EXPECT_EQ(lines.back(), "2011/03/13 07:06:40 : still written");
+}
+
+TEST_F(OutputTest, ErrorReport) {
+  open();
+  platform::setLastSystemError(13);
+  channel.errorReport("Something broke.");
+  EXPECT_EQ(channel.lastErrorCode(), 13u);
+  EXPECT_EQ(console.text(), "ERROR: Something broke.\n");
+  EXPECT_EQ(logLines(), std::vector<std::string>{"2011/03/13 07:06:40 : Something broke."});
+  EXPECT_EQ(received(), std::vector<std::string>{std::string("<43>Something broke.\0", 21)});
+}
+
+TEST_F(OutputTest, ErrorReportWithoutProgramLogOnlyPrints) {
+  agent::OutputChannel noLog(settings, clock, console, dir.file("no-such-folder/QX-sysmsg.log"));
+  ASSERT_EQ(noLog.openSocket(), 0);
+  noLog.errorReport("lost");
+  EXPECT_EQ(console.text(), "ERROR: lost\n");
+  EXPECT_TRUE(received().empty());
+}
+
+TEST_F(OutputTest, BeforeTheSocketNothingLeaves) {
+  // Errors of the first configuration read come before the socket exists.
+  channel.errorReport("early");
+  EXPECT_EQ(console.text(), "ERROR: early\n");
+  EXPECT_EQ(logLines(), std::vector<std::string>{"2011/03/13 07:06:40 : early"});
+  open();
+  EXPECT_TRUE(received().empty());
+}
+
+TEST_F(OutputTest, SocketDestinationIsFixedWhenOpened) {
+  open();
+  testsupport::UdpReceiver other;
+  settings.destinationPort = other.port();
+  channel.send("user", "info", "x");
+  EXPECT_EQ(received().size(), 1u);
+  EXPECT_TRUE(other.drain(100).empty());
+}
+
+}  // namespace
