@@ -1,0 +1,99 @@
+#include "agent/agent.h"
+
+#include "platform/env.h"
+
+namespace agent {
+
+AgentFiles agentFiles(const std::string& baseName) {
+  AgentFiles f;
+  f.baseName = baseName;
+  f.configFile = baseName + ".cnf";
+  f.programLog = baseName + ".log";
+  f.descriptionFile = baseName + ".dat";
+  f.keyFile = baseName + ".key";
+  f.handoffTemporary = f.configFile + "_tmp";
+  f.handoffLock = f.configFile + "_lck";
+  f.handoffNew = f.configFile + "_new";
+  return f;
+}
+
+Agent::Agent(AgentFiles files, platform::Clock& clock, Console& console)
+    : files_(std::move(files)),
+      clock_(clock),
+      console_(console),
+      output_(config_.settings, clock, console, files_.programLog) {}
+
+void Agent::setCipher(std::unique_ptr<DatagramCipher> cipher) {
+  cipher_ = std::move(cipher);
+  output_.setCipher(cipher_.get());
+}
+
+ConfigReadResult Agent::readConfiguration() {
+  ConfigReadResult result = agent::readConfiguration(files_.configFile, &config_, output_, console_);
+  if (result == ConfigReadResult::CannotOpen) {
+    exitRequested_ = true;
+    exitCode_ = 1;
+  }
+  // An invalid value stops the reading; the agent runs on with what was read.
+  return result;
+}
+
+bool Agent::startUp() {
+  if (readConfiguration() == ConfigReadResult::CannotOpen) return false;
+  // Without a socket the agent runs on and its datagrams are lost; the error
+  // report has said so.
+  output_.openSocket();
+  for (auto& source : sources_) source->open();
+  return true;
+}
+
+void Agent::sourcesAndHandoff() {
+  for (auto& source : sources_) source->pass();
+  if (handoff_ && handoff_->installHandedOverConfiguration()) reloadConfiguration();
+}
+
+void Agent::pauseRemoteAndMarker() {
+  clock_.sleepMs(kPassPauseMs);
+  if (remote_) remote_->serveOnce();
+  markerCheck();
+}
+
+void Agent::pass(PassOrder order) {
+  if (order == PassOrder::Service) {
+    sourcesAndHandoff();
+    if (!exitRequested_) pauseRemoteAndMarker();
+  } else {
+    pauseRemoteAndMarker();
+    if (!exitRequested_) sourcesAndHandoff();
+  }
+}
+
+void Agent::markerCheck() {
+  const AgentSettings& s = config_.settings;
+  if (s.markerMinutes <= 0 || s.markerMessage.empty()) return;
+  const std::int64_t now = clock_.now();
+  if (!markerStarted_) {
+    // The base time is taken once per process; a reload does not reset it.
+    markerStarted_ = true;
+    markerBaseTime_ = now;
+  }
+  const std::int64_t period = static_cast<std::int64_t>(s.markerMinutes) * 60;
+  // A pass takes a little more than a second, so a check may miss the exact
+  // second; that marker is then not sent.
+  if ((now - markerBaseTime_) % period != 0) return;
+  std::string text = platform::expandEnvironment(s.markerMessage, kMarkerTextMax);
+  text = platform::formatTime(text, clock_.localTime(now), kMarkerTextMax);
+  output_.send("clock", "debug", text);
+}
+
+void Agent::reloadConfiguration() {
+  config_.directives.clear();
+  if (readConfiguration() == ConfigReadResult::CannotOpen) return;  // the process ends
+  for (auto& source : sources_) source->reload();
+}
+
+void Agent::closeSources() {
+  for (auto& source : sources_) source->close();
+}
+
+}  // namespace agent

@@ -1,0 +1,53 @@
+// The agent's entry: what every start does first, the command-line
+// dispatch, the usage text, and the foreground and check runs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "agent/agent.h"
+#include "agent/console.h"
+#include "platform/clock.h"
+
+namespace agent {
+
+constexpr std::size_t kProgramArgumentMax = 260;
+
+// The program's own name split as the agent uses it: the directory it is
+// started from (empty without one) and the base name (the name part without
+// its last extension, unless that dot is the name's first character).
+struct ProgramName {
+  std::string directory;
+  std::string baseName;
+};
+ProgramName splitProgramName(const std::string& argument0);
+
+enum class AgentCommand {
+  Service,  // no argument
+  Install,
+  Remove,
+  Mode,  // "-mode" with exactly one value
+  Start,
+  Stop,
+  Permit,
+  Foreground,  // a word beginning with "fore"
+  Check,       // a word beginning with "chec"
+  Usage,       // anything else
+};
+
+// args are the whole command line, args[0] the program.
+AgentCommand parseCommandLine(const std::vector<std::string>& args);
+
+std::string usageText(const std::string& argument0);
+
+// The whole program: every-start steps, then the command. Returns the exit
+// code. The foreground run returns only when its configuration file is gone
+// at a reload.
+int agentMain(const std::vector<std::string>& args, platform::Clock& clock, Console& console);
+
+// The foreground and check runs on an agent whose every-start steps are done.
+int foregroundRun(Agent& agent);
+int checkRun(Agent& agent);
+
+}  // namespace agent

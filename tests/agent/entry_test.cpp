@@ -1,0 +1,92 @@
+#include "agent/entry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using agent::AgentCommand;
+
+TEST(ProgramName, DirectoryAndBaseName) {
+  const struct {
+    std::string argument;
+    std::string directory;
+    std::string baseName;
+  } cases[] = {
+      {"C:\\Agent\\QX-sysmsg.exe", "C:\\Agent", "QX-sysmsg"},
+      {"QX-sysmsg", "", "QX-sysmsg"},
+      {"QX-sysmsg.exe", "", "QX-sysmsg"},
+      {"/opt/vm/QX-sysmsg", "/opt/vm", "QX-sysmsg"},
+      {"C:/mixed\\dirs/agent.v2.exe", "C:/mixed\\dirs", "agent.v2"},
+      {"dir.d\\prog", "dir.d", "prog"},
+      {".hidden", "", ".hidden"},
+      {"\\QX-sysmsg.exe", "\\", "QX-sysmsg"},
+      {std::string(300, 'a'), "", std::string(260, 'a')},
+  };
+  for (const auto& c : cases) {
+    agent::ProgramName p = agent::splitProgramName(c.argument);
+    EXPECT_EQ(p.directory, c.directory) << c.argument;
+    EXPECT_EQ(p.baseName, c.baseName) << c.argument;
+  }
+  agent::AgentFiles f = agent::agentFiles("QX-sysmsg");
+  EXPECT_EQ(f.configFile, "QX-sysmsg.cnf");
+  EXPECT_EQ(f.programLog, "QX-sysmsg.log");
+  EXPECT_EQ(f.descriptionFile, "QX-sysmsg.dat");
+  EXPECT_EQ(f.keyFile, "QX-sysmsg.key");
+  EXPECT_EQ(f.handoffTemporary, "QX-sysmsg.cnf_tmp");
+  EXPECT_EQ(f.handoffLock, "QX-sysmsg.cnf_lck");
+  EXPECT_EQ(f.handoffNew, "QX-sysmsg.cnf_new");
+}
+
+TEST(CommandLine, Dispatch) {
+  const struct {
+    std::vector<std::string> args;
+    AgentCommand command;
+  } cases[] = {
+      {{"QX-sysmsg"}, AgentCommand::Service},
+      {{"QX-sysmsg", "-install"}, AgentCommand::Install},
+      {{"QX-sysmsg", "/INSTALL"}, AgentCommand::Install},
+      {{"QX-sysmsg", "-remove"}, AgentCommand::Remove},
+      {{"QX-sysmsg", "-mode", "auto"}, AgentCommand::Mode},
+      {{"QX-sysmsg", "-Mode", "x"}, AgentCommand::Mode},
+      {{"QX-sysmsg", "-mode"}, AgentCommand::Usage},
+      {{"QX-sysmsg", "-mode", "a", "b"}, AgentCommand::Usage},
+      {{"QX-sysmsg", "-start"}, AgentCommand::Start},
+      {{"QX-sysmsg", "-stop"}, AgentCommand::Stop},
+      {{"QX-sysmsg", "-permit"}, AgentCommand::Permit},
+      {{"QX-sysmsg", "-FOREGROUND"}, AgentCommand::Foreground},
+      {{"QX-sysmsg", "/fore"}, AgentCommand::Foreground},
+      {{"QX-sysmsg", "-foreXYZ"}, AgentCommand::Foreground},
+      {{"QX-sysmsg", "-for"}, AgentCommand::Usage},
+      {{"QX-sysmsg", "-checking"}, AgentCommand::Check},
+      {{"QX-sysmsg", "/CHEC"}, AgentCommand::Check},
+      {{"QX-sysmsg", "install"}, AgentCommand::Usage},
+      {{"QX-sysmsg", "-help"}, AgentCommand::Usage},
+      {{"QX-sysmsg", "-installed"}, AgentCommand::Usage},
+      {{"QX-sysmsg", "?"}, AgentCommand::Usage},
+      {{"QX-sysmsg", ""}, AgentCommand::Usage},
+      {{"QX-sysmsg", "-"}, AgentCommand::Usage},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(agent::parseCommandLine(c.args), c.command) << (c.args.size() > 1 ? c.args[1] : "(none)");
+  }
+}
+
+TEST(Usage, Text) {
+  const std::string text = agent::usageText("C:\\A\\QX-sysmsg.exe");
+  const std::string head = "\nQX-sysmsg, Vormetta Syslog Message Service.\nBuild Date: ";
+  ASSERT_EQ(text.substr(0, head.size()), head);
+  const std::string::size_type body = text.find("\n\n", head.size());
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_GT(body, head.size());  // a build date is there
+  EXPECT_EQ(text.substr(body + 2),
+            "C:\\A\\QX-sysmsg.exe -install\n"
+            "C:\\A\\QX-sysmsg.exe -remove\n"
+            "C:\\A\\QX-sysmsg.exe -start\n"
+            "C:\\A\\QX-sysmsg.exe -stop\n"
+            "C:\\A\\QX-sysmsg.exe -mode auto | manual | disable\n"
+            "C:\\A\\QX-sysmsg.exe -permit\n"
+            "C:\\A\\QX-sysmsg.exe -foreground\n"
+            "C:\\A\\QX-sysmsg.exe -check\n");
+}
+
+}  // namespace
