@@ -1,0 +1,28 @@
+// Message modules: the files named by an event source's EventMessageFile.
+// win32: a DLL with a message table, loaded as a data file and read with
+// FormatMessageA. posix: a message file in the message compiler's .mc text
+// format, read directly and formatted with the same insertion rules.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+using MessageModule = void*;
+
+// LoadLibraryExA(path, LOAD_LIBRARY_AS_DATAFILE); nullptr on failure.
+MessageModule loadMessageModule(const std::string& path);
+
+// FormatMessageA from the module with the full 32-bit message identifier,
+// the default language and the strings as argument array, into a buffer of
+// bufferChars characters. False when the module has no such message or the
+// result does not fit. Insertions beyond the strings given insert nothing.
+bool formatModuleMessage(MessageModule module, std::uint32_t messageId, const std::vector<std::string>& strings,
+                         std::size_t bufferChars, std::string* text);
+
+void freeMessageModule(MessageModule module);
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+// The host registry behind platform/registry.h: a folder tree under
+// $VM_HOST_ROOT/registry/HKLM in which keys are folders and string values
+// are files holding the value's bytes.
+#include "platform/registry.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "host_names.h"
+#include "platform/hostroot.h"
+
+namespace platform {
+
+namespace {
+
+std::string machineDir() {
+  std::string root = hostRoot();
+  return root.empty() ? std::string() : root + "/registry/HKLM";
+}
+
+// The folder of a key, empty when some level does not exist.
+std::string keyDir(const std::string& subKey) {
+  std::string dir = machineDir();
+  if (dir.empty()) return std::string();
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+  for (const std::string& level : host::keyLevels(subKey)) {
+    std::string found = host::findEntry(dir, level, true);
+    if (found.empty()) return std::string();
+    dir += "/" + found;
+  }
+  return dir;
+}
+
+}  // namespace
+
+RegistryKey openLocalMachineKey(const std::string& subKey) {
+  std::string dir = keyDir(subKey);
+  if (dir.empty()) return nullptr;
+  return new std::string(dir);
+}
+
+bool enumSubKey(RegistryKey key, unsigned long index, std::size_t nameBufferChars, std::string* name) {
+  if (!key) return false;
+  std::vector<std::string> names = host::listEntries(*static_cast<std::string*>(key), true);
+  if (index >= names.size()) return false;
+  // The name and its terminating zero must fit the caller's buffer.
+  if (names[index].size() + 1 > nameBufferChars) return false;
+  *name = names[index];
+  return true;
+}
+
+bool queryStringValue(RegistryKey key, const std::string& valueName, std::size_t bufferBytes,
+                      std::string* value) {
+  if (!key) return false;
+  const std::string& dir = *static_cast<std::string*>(key);
+  std::string file = host::findEntry(dir, valueName, false);
+  if (file.empty()) return false;
+  std::FILE* f = std::fopen((dir + "/" + file).c_str(), "rb");
+  if (!f) return false;
+  std::string content;
+  char buf[4096];
+  std::size_t n;
+  bool fits = true;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    content.append(buf, n);
+    if (content.size() + 1 > bufferBytes) {
+      fits = false;
+      break;
+    }
+  }
+  std::fclose(f);
+  if (!fits) return false;
+  // A string value ends at its first zero, as the system's string does.
+  std::string::size_type zero = content.find('\0');
+  if (zero != std::string::npos) content.resize(zero);
+  *value = content;
+  return true;
+}
+
+void closeKey(RegistryKey key) { delete static_cast<std::string*>(key); }
+
+bool createLocalMachineKey(const std::string& subKey) {
+  std::string root = hostRoot();
+  if (root.empty()) return false;
+  std::string dir = root;
+  for (const char* level : {"registry", "HKLM"}) {
+    dir += std::string("/") + level;
+    ::mkdir(dir.c_str(), 0777);
+  }
+  for (const std::string& level : host::keyLevels(subKey)) {
+    std::string found = host::findEntry(dir, level, true);
+    if (found.empty()) {
+      found = level;
+      if (::mkdir((dir + "/" + found).c_str(), 0777) != 0) return false;
+    }
+    dir += "/" + found;
+  }
+  return true;
+}
+
+bool setLocalMachineString(const std::string& subKey, const std::string& valueName, const std::string& value) {
+  if (!createLocalMachineKey(subKey)) return false;
+  std::string dir = keyDir(subKey);
+  std::string file = host::findEntry(dir, valueName, false);
+  if (file.empty()) file = valueName;
+  std::FILE* f = std::fopen((dir + "/" + file).c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(value.data(), 1, value.size(), f) == value.size();
+  if (std::fclose(f) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+// Message modules behind platform/msgmodule.h: DLLs with message tables,
+// loaded as data files and read with FormatMessageA.
+#include "platform/msgmodule.h"
+
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+// FormatMessage takes as many arguments from the array as the message asks
+// for (up to %99): the array always has 99 entries, those beyond the
+// strings given being empty, so a message never reads past it.
+constexpr std::size_t kMaxInsertions = 99;
+}  // namespace
+
+MessageModule loadMessageModule(const std::string& path) {
+  return ::LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+}
+
+bool formatModuleMessage(MessageModule module, std::uint32_t messageId, const std::vector<std::string>& strings,
+                         std::size_t bufferChars, std::string* text) {
+  if (!module || bufferChars == 0) return false;
+  std::vector<DWORD_PTR> args(kMaxInsertions, reinterpret_cast<DWORD_PTR>(""));
+  for (std::size_t i = 0; i < strings.size() && i < kMaxInsertions; ++i) {
+    args[i] = reinterpret_cast<DWORD_PTR>(strings[i].c_str());
+  }
+  std::vector<char> buf(bufferChars);
+  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, module, messageId, 0,
+                             buf.data(), static_cast<DWORD>(bufferChars), reinterpret_cast<va_list*>(args.data()));
+  if (n == 0) return false;
+  text->assign(buf.data(), n);
+  return true;
+}
+
+void freeMessageModule(MessageModule module) {
+  if (module) ::FreeLibrary(static_cast<HMODULE>(module));
+}
+
+}  // namespace platform
