@@ -43,6 +43,9 @@ struct AgentSettings {
   bool encryptData = false;
   bool unicode = false;    // once on, stays on for the process
   bool checkMode = false;  // set from the command line; makes the reader print warnings
+  // Where the event log monitor's "too large" and "corrupt" messages send
+  // the operator for help (SupportContact); empty: the built-in text.
+  std::string supportContact;
 };
 
 struct AgentConfig {

@@ -1,0 +1,227 @@
+// The event log monitor: the table, opening and closing, the pass, the
+// processing of one record and the resets.
+#include "agent/event_log_monitor.h"
+
+#include "agent/event_record.h"
+#include "agent/selection.h"
+#include "common/text.h"
+#include "platform/net.h"
+#include "platform/registry.h"
+
+namespace agent {
+
+const char* const kDefaultSupportContact = "your Vormetta support representative";
+
+namespace {
+
+const char* const kDefaultLogNames[3] = {"Application", "System", "Security"};
+
+const char* const kRegistryKeyError = "Cannot open Services/Eventlog Windows registry key.";
+const char* const kResetSentence = "The windows event log monitor will be reset. ";
+const char* const kContactOpening = "If this problem persists, please contact ";
+const char* const kContactClosing = " for further assistance.";
+const char* const kRecordTimeFormat = "%Y/%m/%d %H:%M:%S";
+
+const unsigned long kReadForwards = platform::kEventLogSeekRead | platform::kEventLogForwardsRead;      // 6
+const unsigned long kReadBackwards = platform::kEventLogSequentialRead | platform::kEventLogBackwardsRead;  // 9
+
+// The largest record the newest-record read will make room for.
+constexpr std::uint32_t kNewestReadMax = 1u << 20;
+
+std::string cut(std::string s, std::size_t max) {
+  if (s.size() > max) s.resize(max);
+  return s;
+}
+
+}  // namespace
+
+EventLogMonitor::EventLogMonitor(const AgentConfig& config, MessageSink& sink, EventRenderer& renderer,
+                                 platform::Clock& clock, platform::EventLogApi& api)
+    : config_(config), sink_(sink), renderer_(renderer), clock_(clock), api_(api), buffer_(kEventLogReadBuffer) {}
+
+EventLogMonitor::~EventLogMonitor() {
+  for (EventLogEntry& e : table_) {
+    if (e.handle) api_.close(e.handle);
+    e.handle = nullptr;
+  }
+}
+
+void EventLogMonitor::open() {
+  for (int i = 0; i < 3; ++i) table_[i].logName = kDefaultLogNames[i];
+
+  platform::RegistryKey key = platform::openLocalMachineKey(kEventlogRegistryKey);
+  if (!key) {
+    // Nothing is opened or read until a reload finds the key.
+    sink_.errorReport(kRegistryKeyError);
+    return;
+  }
+  std::string name;
+  for (unsigned long index = 0; platform::enumSubKey(key, index, kRegistryNameBuffer, &name); ++index) {
+    if (name.size() > kEventLogNameMax) continue;
+    for (EventLogEntry& e : table_) {
+      if (!e.inUse()) {
+        e.logName = name;
+        break;
+      }
+      if (common::equalsNoCase(e.logName, name)) {
+        e.logName = name;  // the registry's spelling
+        break;
+      }
+    }
+  }
+  platform::closeKey(key);
+
+  for (EventLogEntry& e : table_) {
+    if (!e.inUse()) break;
+    e.defaultFacility = cut(config_.eventLogDefaultFacility(e.logName), kEventLogNameMax);
+    e.defaultSeverity = cut(config_.eventLogDefaultSeverity(e.logName), kEventLogNameMax);
+    e.encoding = cut(config_.eventLogEncoding(e.logName), kEventLogNameMax);
+  }
+  reopen(StartPosition::AfterNewest);
+}
+
+void EventLogMonitor::close() {
+  for (EventLogEntry& e : table_) {
+    if (e.inUse() && e.handle) {
+      api_.close(e.handle);
+      e.handle = nullptr;
+    }
+  }
+  clock_.sleepMs(kCloseWaitMs);
+}
+
+void EventLogMonitor::reopen(StartPosition position) {
+  for (EventLogEntry& e : table_) {
+    if (!e.inUse()) break;
+    if (e.handle) api_.close(e.handle);
+    e.handle = api_.open(e.logName);
+    if (!e.handle) {
+      sink_.programLog("Cannot open " + e.logName + " windows event log");
+      continue;
+    }
+    e.nextRecordNumber = position == StartPosition::FromStart ? 0 : newestRecordNumber(e.handle) + 1;
+  }
+}
+
+std::uint32_t EventLogMonitor::newestRecordNumber(platform::EventLogHandle handle) {
+  std::vector<unsigned char> buf(kEventLogReadBuffer);
+  std::uint32_t read = 0, needed = 0;
+  unsigned long error = api_.read(handle, kReadBackwards, 0, false, buf.data(), static_cast<std::uint32_t>(buf.size()),
+                                  &read, &needed);
+  // When the newest record is larger than the buffer, make room for it: its
+  // number is what the reset after a "too large" record needs to skip it.
+  if (error == platform::kErrorInsufficientBuffer && needed > buf.size() && needed <= kNewestReadMax) {
+    buf.resize(needed);
+    error = api_.read(handle, kReadBackwards, 0, false, buf.data(), needed, &read, &needed);
+  }
+  EventRecordHeader h;
+  if (error != 0 || read == 0 || !readEventRecordHeader(buf.data(), read, &h)) return 1;  // an empty log
+  return h.recordNumber;
+}
+
+unsigned long EventLogMonitor::readNext(std::size_t index, std::vector<unsigned char>* buffer) {
+  EventLogEntry& e = table_[index];
+  buffer->resize(kEventLogReadBuffer);
+  std::uint32_t read = 0, needed = 0;
+  unsigned long error = api_.read(e.handle, kReadForwards, e.nextRecordNumber, config_.settings.unicode,
+                                  buffer->data(), kEventLogReadBuffer, &read, &needed);
+  if (error == 0 && read == 0) error = platform::kErrorHandleEof;
+  buffer->resize(error == 0 ? read : 0);
+  return error;
+}
+
+std::string EventLogMonitor::supportSentence() const {
+  const std::string& contact =
+      config_.settings.supportContact.empty() ? std::string(kDefaultSupportContact) : config_.settings.supportContact;
+  return std::string(kResetSentence) + kContactOpening + contact + kContactClosing;
+}
+
+void EventLogMonitor::pass() {
+  for (std::size_t i = 0; i < table_.size(); ++i) {
+    EventLogEntry& e = table_[i];
+    if (!e.inUse()) break;
+    // A log that could not be opened is passed over; the logs after it are
+    // still read.
+    if (!e.handle || !e.active()) continue;
+    for (int n = 0; n < kMaxReadsPerPass; ++n) {
+      unsigned long error = readNext(i, &buffer_);
+      if (error == 0) {
+        // Only the first record of the buffer is used; the next read
+        // fetches the one after it.
+        e.nextRecordNumber = processRecord(i, buffer_.data(), buffer_.size(), nullptr);
+        continue;
+      }
+      if (error == platform::kErrorInsufficientBuffer) {
+        sink_.send("internal", "critical", e.logName + " event log message is too large. " + supportSentence());
+        reset(kTooLargeResetWaitMs);
+      } else if (error == platform::kErrorEventLogFileCorrupt) {
+        sink_.send("internal", "critical", "The " + e.logName + " event log is corrupt." + supportSentence());
+        reset(kCorruptResetWaitMs);
+      } else if (error == platform::kErrorEventLogFileChanged) {
+        sink_.send("internal", "notice", e.logName + " event log was cleared.");
+        reset(kClearedResetWaitMs);
+      }
+      // Any other error, the end of the log among them: the next pass tries
+      // the same record number again.
+      break;
+    }
+  }
+  hourCheck();
+}
+
+std::uint32_t EventLogMonitor::processRecord(std::size_t index, const unsigned char* record, std::size_t size,
+                                             std::string* outputLine) {
+  EventLogEntry& e = table_[index];
+  if (outputLine) outputLine->clear();
+  EventRecordHeader h;
+  if (!readEventRecordHeader(record, size, &h) || h.length == 0 || h.length > kEventRecordMaxLength ||
+      h.numStrings > kEventRecordMaxStrings) {
+    return e.nextRecordNumber + 1;
+  }
+  // The record's own length bounds everything rendering reads.
+  const std::size_t length = h.length < size ? h.length : size;
+  std::string text = renderer_.render(e.logName, record, length);
+
+  std::string facility, severity;
+  if (!selectForEventRecord(config_, e.logName, h.eventType, e.defaultFacility, e.defaultSeverity, text, &facility,
+                            &severity)) {
+    return h.recordNumber + 1;
+  }
+  if (!outputLine) {
+    sink_.send(facility, severity, text);
+  } else {
+    std::string when = platform::formatTime(kRecordTimeFormat, clock_.localTime(h.timeWritten));
+    *outputLine = when + " " + ownAddress() + " " + facility + " " + severity + " " + text;
+  }
+  return h.recordNumber + 1;
+}
+
+const std::string& EventLogMonitor::ownAddress() {
+  if (ownAddress_.empty()) {
+    std::uint32_t address = 0x7f000001;
+    platform::ownAddress(&address);  // looked up once; the loopback address when it fails
+    ownAddress_ = platform::dottedAddress(address);
+  }
+  return ownAddress_;
+}
+
+void EventLogMonitor::reset(int waitMs) {
+  close();
+  clock_.sleepMs(waitMs);
+  reopen(StartPosition::AfterNewest);
+}
+
+void EventLogMonitor::hourCheck() {
+  int hour = clock_.localTime(clock_.now()).tm_hour;
+  if (!hourKnown_) {
+    hourKnown_ = true;
+    hour_ = hour;
+    return;
+  }
+  if (hour != hour_) {
+    reset(kHourResetWaitMs);
+    hour_ = hour;
+  }
+}
+
+}  // namespace agent

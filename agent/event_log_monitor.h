@@ -1,0 +1,117 @@
+// The Windows event log monitor: the table of followed logs, filled from
+// the registry and the EventLog blocks of the configuration, and the pass
+// that reads each active log's new records, renders them, chooses their
+// facility and severity and sends them.
+//
+// Positions live only in memory: every opening starts after the log's
+// newest record, so records written while a log was closed are not sent.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "agent/config.h"
+#include "agent/event_render.h"
+#include "agent/message_sink.h"
+#include "platform/clock.h"
+#include "platform/eventlog.h"
+
+namespace agent {
+
+constexpr std::size_t kEventLogTableSize = 16;
+constexpr std::size_t kEventLogNameMax = 49;   // also the facility, severity and encoding fields
+constexpr std::size_t kRegistryNameBuffer = 100;
+constexpr std::uint32_t kEventLogReadBuffer = 20000;
+constexpr std::uint32_t kEventRecordMaxLength = 20000;
+constexpr std::size_t kEventRecordMaxStrings = 64;
+constexpr int kMaxReadsPerPass = 99;
+constexpr int kCloseWaitMs = 500;
+constexpr int kTooLargeResetWaitMs = 5000;
+constexpr int kCorruptResetWaitMs = 1000;
+constexpr int kClearedResetWaitMs = 5000;
+constexpr int kHourResetWaitMs = 500;
+
+// Who the "too large" and "corrupt" messages send the operator to, unless
+// the configuration names another (SupportContact).
+extern const char* const kDefaultSupportContact;
+
+// One entry of the event log monitor table. An entry is in use when its log
+// name is not empty; the entries in use are always the first ones.
+struct EventLogEntry {
+  std::string logName;  // the registry's form of the name, at most 49 characters
+  platform::EventLogHandle handle = nullptr;
+  std::string defaultFacility;  // may be empty
+  std::string defaultSeverity;  // may be empty
+  std::string encoding = "default";
+  std::uint32_t nextRecordNumber = 0;  // where the next read starts
+
+  bool inUse() const { return !logName.empty(); }
+  // Read only when the EventLog block gives both defaults.
+  bool active() const { return !defaultFacility.empty() && !defaultSeverity.empty(); }
+};
+
+using EventLogTable = std::array<EventLogEntry, kEventLogTableSize>;
+
+enum class StartPosition {
+  AfterNewest,  // next record number = newest + 1
+  FromStart,    // next record number = 0
+};
+
+class EventLogMonitor {
+ public:
+  EventLogMonitor(const AgentConfig& config, MessageSink& sink, EventRenderer& renderer, platform::Clock& clock,
+                  platform::EventLogApi& api = platform::systemEventLog());
+  ~EventLogMonitor();
+  EventLogMonitor(const EventLogMonitor&) = delete;
+  EventLogMonitor& operator=(const EventLogMonitor&) = delete;
+
+  // Open the event logs: fill the table from the registry and the
+  // configuration, open every log after its newest record. Start-up, check
+  // mode and the configuration reload.
+  void open();
+  // Close the event logs: every open handle, then a wait of 500 ms.
+  void close();
+  // Opens every log of the table again, without reading the registry or
+  // the configuration (an entry that still has a handle is closed first).
+  void reopen(StartPosition position);
+  // Reads and sends the new records of every active log; once per main-loop pass.
+  void pass();
+
+  // Process one record of entry index: render, select, send it, or, with
+  // outputLine, write "time address facility severity text" there instead
+  // (left empty when the record is not to be sent). Returns the next record
+  // number: the record's number + 1, or the entry's next + 1 for a
+  // malformed record (length 0 or above 20000, more than 64 strings).
+  std::uint32_t processRecord(std::size_t index, const unsigned char* record, std::size_t size,
+                              std::string* outputLine);
+
+  // One seek-forwards read of entry index at its next record number into
+  // *buffer (resized to what was read). 0, or the system's error code.
+  unsigned long readNext(std::size_t index, std::vector<unsigned char>* buffer);
+
+  const EventLogTable& table() const { return table_; }
+  void setNextRecordNumber(std::size_t index, std::uint32_t next) { table_[index].nextRecordNumber = next; }
+
+ private:
+  void reset(int waitMs);
+  void hourCheck();
+  std::uint32_t newestRecordNumber(platform::EventLogHandle handle);
+  std::string supportSentence() const;
+  const std::string& ownAddress();
+
+  const AgentConfig& config_;
+  MessageSink& sink_;
+  EventRenderer& renderer_;
+  platform::Clock& clock_;
+  platform::EventLogApi& api_;
+  EventLogTable table_;
+  std::vector<unsigned char> buffer_;
+  bool hourKnown_ = false;
+  int hour_ = 0;
+  std::string ownAddress_;
+};
+
+}  // namespace agent
