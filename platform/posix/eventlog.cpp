@@ -203,15 +203,25 @@ class HostEventLog : public EventLogApi {
       if (log->cached && log->cachedNumber == recordNumber && log->cachedOffset <= fileSize) {
         offset = log->cachedOffset;
       }
+      // Walk the records by their length fields; the one found is checked whole below.
+      std::uint32_t length = 0;
       for (;;) {
         if (offset == fileSize) return kErrorHandleEof;
-        if (!recordAt(f.fd(), offset, fileSize, &record)) return kErrorEventLogFileCorrupt;
-        std::uint32_t number = agent::readLe32(record.data() + 8);
+        unsigned char head[12];
+        if (fileSize - offset < agent::kEventRecordMinSize || !readAt(f.fd(), offset, head, sizeof head)) {
+          return kErrorEventLogFileCorrupt;
+        }
+        length = agent::readLe32(head);
+        if (length < agent::kEventRecordMinSize || length > fileSize - offset ||
+            agent::readLe32(head + 4) != agent::kEventRecordSignature) {
+          return kErrorEventLogFileCorrupt;
+        }
+        std::uint32_t number = agent::readLe32(head + 8);
         if (number == recordNumber) break;
         if (number > recordNumber) return kErrorInvalidParameter;
-        offset += record.size();
+        offset += length;
       }
-      boundary = forwards ? offset : offset + record.size();
+      boundary = forwards ? offset : offset + length;
     } else if (log->positioned && log->position <= fileSize) {
       boundary = log->position;
     } else {
@@ -244,10 +254,12 @@ class HostEventLog : public EventLogApi {
       boundary = forwards ? boundary + record.size() : begin;
       log->positioned = true;
       log->position = boundary;
-      if (forwards) {
+      // Where the record after this one begins: reading backwards, known
+      // for the first record only (the boundary has moved since).
+      if (forwards || used == converted.size()) {
         log->cached = true;
         log->cachedNumber = agent::readLe32(record.data() + 8) + 1;
-        log->cachedOffset = boundary;
+        log->cachedOffset = forwards ? boundary : begin + record.size();
       }
     }
     return used ? 0 : kErrorHandleEof;

@@ -1,0 +1,101 @@
+// Event log costs: rendering and selecting one record against a message
+// module (registry read, module load, format, free: the per-record work),
+// and a pass over 16 active logs with nothing new (one failing read each).
+// Runs in a host world of its own under the system's temporary folder.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+
+#include "agent/event_log_monitor.h"
+#include "agent/event_record.h"
+#include "agent/event_render.h"
+#include "agent/selection.h"
+#include "platform/env.h"
+#include "platform/eventlog.h"
+#include "platform/hostroot.h"
+#include "platform/registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class NullSink : public agent::MessageSink {
+ public:
+  void send(const std::string&, const std::string&, const std::string&) override { ++sent; }
+  void programLog(const std::string&) override {}
+  void errorReport(const std::string&) override {}
+  int sent = 0;
+};
+
+class NoSleepClock : public platform::SystemClock {
+ public:
+  void sleepMs(int) override {}
+};
+
+struct World {
+  World() {
+    root = fs::temp_directory_path() / ("vm-bench-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root);
+    platform::setEnv(platform::kHostRootVariable, root.string());
+  }
+  ~World() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  fs::path root;
+};
+
+const std::string kLogKey = "SYSTEM\\CurrentControlSet\\Services\\Eventlog\\";
+
+void BM_RenderAndSelect(benchmark::State& state) {
+  World world;
+  platform::setLocalMachineString(kLogKey + "System\\Svc", "EventMessageFile",
+                                  std::string(VM_SOURCE_DIR) + "/tests/eventlog/fixtures/test_messages.mc");
+  agent::AgentConfig config;
+  config.directives = {{"EventLog", "System"}, {"DefaultFacility", "local1"}, {"DefaultSeverity", "auto"},
+                       {"UseSeverity", "error"}, {"MatchKeyWord", "stopped"}};
+  agent::EventRenderer renderer(config, (world.root / "QX-sysmsg.dat").string());
+  agent::EventRecordContent c;
+  c.header.eventId = 1000;
+  c.header.eventType = 4;
+  c.sourceName = u"Svc";
+  c.computerName = u"HOST";
+  c.strings = {u"Print Spooler", u"running"};
+  std::vector<unsigned char> record = agent::buildEventRecord(c, false);
+  for (auto _ : state) {
+    std::string text = renderer.render("System", record.data(), record.size());
+    std::string facility, severity;
+    agent::selectForEventRecord(config, "System", 4, "local1", "auto", text, &facility, &severity);
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_RenderAndSelect);
+
+void BM_IdlePassOver16Logs(benchmark::State& state) {
+  World world;
+  agent::AgentConfig config;
+  for (int i = 0; i < 16; ++i) {
+    std::string log = i == 0 ? "Application" : i == 1 ? "System" : i == 2 ? "Security" : "Log" + std::to_string(i);
+    platform::createLocalMachineKey(kLogKey + log);
+    platform::EventToWrite e;
+    e.logName = log;
+    e.sourceName = "Src";
+    for (int n = 0; n < 200; ++n) platform::writeEvent(e);
+    config.directives.push_back({"EventLog", log});
+    config.directives.push_back({"DefaultFacility", "local1"});
+    config.directives.push_back({"DefaultSeverity", "auto"});
+  }
+  NullSink sink;
+  NoSleepClock clock;
+  agent::EventRenderer renderer(config, (world.root / "QX-sysmsg.dat").string());
+  agent::EventLogMonitor monitor(config, sink, renderer, clock);
+  monitor.open();
+  for (auto _ : state) monitor.pass();
+  if (sink.sent != 0) state.SkipWithError("records were sent");
+}
+BENCHMARK(BM_IdlePassOver16Logs);
+
+}  // namespace
+
+BENCHMARK_MAIN();
