@@ -22,4 +22,6 @@ std::string systemErrorText(unsigned long code) {
   return systemErrorText(code, platform::systemErrorDescription(code));
 }
 
+std::string systemErrorText() { return systemErrorText(platform::lastSystemError()); }
+
 }  // namespace common

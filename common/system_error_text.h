@@ -19,5 +19,7 @@ std::string systemErrorText(unsigned long code, const std::string& description);
 
 // The same for a code, with the system's own description of it.
 std::string systemErrorText(unsigned long code);
+// The same for the calling thread's last system error.
+std::string systemErrorText();
 
 }  // namespace common

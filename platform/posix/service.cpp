@@ -7,6 +7,7 @@
 #include "platform/service.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/files.h"
 #include "platform/syserror.h"
@@ -57,6 +58,15 @@ class PosixServiceFrame : public ServiceFrame {
   bool runDispatcher(const std::string&, std::function<void()>) override { return failWithNoManager(); }
   bool registerControlHandler(const std::string&, std::function<void(unsigned long)>) override {
     return failWithNoManager();
+  }
+  void closeStandardStreams() override {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Should the null device not open, the stream is closed all the same.
+    if (!std::freopen("/dev/null", "w", stdout)) {
+    }
+    if (!std::freopen("/dev/null", "w", stderr)) {
+    }
   }
   bool hasStatusHandle() override { return false; }
   bool setStatus(const ServiceStatus&) override { return failWithNoManager(); }

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <mutex>
 
 #include "platform/syserror.h"
@@ -141,6 +142,16 @@ class Win32ServiceFrame : public ServiceFrame {
     }
     ::SetLastError(err);
     return h != nullptr;
+  }
+
+  void closeStandardStreams() override {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Should the null device not open, the stream is closed all the same.
+    if (!std::freopen("NUL", "w", stdout)) {
+    }
+    if (!std::freopen("NUL", "w", stderr)) {
+    }
   }
 
   bool hasStatusHandle() override {

@@ -82,6 +82,8 @@ class FakeServiceFrame : public platform::ServiceFrame {
     handler = std::move(h);
     return true;
   }
+  bool streamsClosed = false;
+  void closeStandardStreams() override { streamsClosed = true; }
   bool hasStatusHandle() override { return static_cast<bool>(handler); }
   bool setStatus(const platform::ServiceStatus& status) override {
     if (statusFails || !handler) return false;

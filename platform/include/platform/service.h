@@ -115,6 +115,10 @@ class ServiceFrame {
   // reports then fail.
   virtual bool registerControlHandler(const std::string& serviceName,
                                       std::function<void(unsigned long control)> handler) = 0;
+  // A service has no console: standard output and standard error are
+  // closed, and whatever is printed afterwards is discarded (the streams
+  // point at the null device) rather than written to a closed stream.
+  virtual void closeStandardStreams() = 0;
   // True once a handler is registered, so that a status can be reported.
   virtual bool hasStatusHandle() = 0;
   // SetServiceStatus.
