@@ -42,6 +42,7 @@ class PosixServiceManager : public ServiceManager {
   bool startService(Handle) override { return failWithNoManager(); }
   bool stopService(Handle, ServiceStatus*) override { return failWithNoManager(); }
   bool queryStatus(Handle, ServiceStatus*) override { return failWithNoManager(); }
+  bool queryStartType(Handle, ServiceStartType*) override { return failWithNoManager(); }
   bool deleteService(Handle) override { return failWithNoManager(); }
   void close(Handle) override {}
   unsigned long lastError() override { return lastSystemError(); }

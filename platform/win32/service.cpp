@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "platform/syserror.h"
 
@@ -92,6 +93,17 @@ class Win32ServiceManager : public ServiceManager {
     SERVICE_STATUS s{};
     if (!::QueryServiceStatus(toScHandle(service), &s)) return false;
     toPlatformStatus(s, status);
+    return true;
+  }
+
+  bool queryStartType(Handle service, ServiceStartType* startType) override {
+    DWORD needed = 0;
+    ::QueryServiceConfigA(toScHandle(service), nullptr, 0, &needed);
+    if (needed == 0) return false;
+    std::vector<char> buf(needed);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buf.data());
+    if (!::QueryServiceConfigA(toScHandle(service), config, needed, &needed)) return false;
+    *startType = static_cast<ServiceStartType>(config->dwStartType);
     return true;
   }
 

@@ -99,6 +99,13 @@ bool FakeServiceManager::queryStatus(Handle service, platform::ServiceStatus* st
   return true;
 }
 
+bool FakeServiceManager::queryStartType(Handle service, platform::ServiceStartType* startType) {
+  Service* s = serviceOf(service);
+  if (!s || fails("queryStartType")) return false;
+  *startType = s->definition.startType;
+  return true;
+}
+
 bool FakeServiceManager::deleteService(Handle service) {
   Service* s = serviceOf(service);
   if (!s || fails("deleteService")) return false;

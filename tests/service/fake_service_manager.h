@@ -49,6 +49,7 @@ class FakeServiceManager : public platform::ServiceManager {
   bool startService(Handle service) override;
   bool stopService(Handle service, platform::ServiceStatus* status) override;
   bool queryStatus(Handle service, platform::ServiceStatus* status) override;
+  bool queryStartType(Handle service, platform::ServiceStartType* startType) override;
   bool deleteService(Handle service) override;
   void close(Handle handle) override;
   unsigned long lastError() override { return lastError_; }

@@ -43,6 +43,40 @@ std::string copyProgram(const std::string& name, const std::string& folder) {
   return to;
 }
 
+namespace {
+
+// Opens the manager and the service, runs the query, closes both.
+bool withService(const std::string& serviceName,
+                 const std::function<bool(platform::ServiceManager&, platform::ServiceManager::Handle)>& query) {
+  platform::ServiceManager& m = platform::systemServiceManager();
+  platform::ServiceManager::Handle manager = m.openManager();
+  if (!manager) return false;
+  bool ok = false;
+  if (platform::ServiceManager::Handle service = m.openService(manager, serviceName)) {
+    ok = query(m, service);
+    m.close(service);
+  }
+  m.close(manager);
+  return ok;
+}
+
+}  // namespace
+
+bool serviceStartType(const std::string& serviceName, platform::ServiceStartType* startType) {
+  return withService(serviceName, [&](platform::ServiceManager& m, platform::ServiceManager::Handle service) {
+    return m.queryStartType(service, startType);
+  });
+}
+
+bool serviceState(const std::string& serviceName, platform::ServiceState* state) {
+  return withService(serviceName, [&](platform::ServiceManager& m, platform::ServiceManager::Handle service) {
+    platform::ServiceStatus status;
+    if (!m.queryStatus(service, &status)) return false;
+    *state = status.state;
+    return true;
+  });
+}
+
 void removeServiceQuietly(const std::string& serviceName) {
   platform::ServiceManager& m = platform::systemServiceManager();
   platform::ServiceManager::Handle manager = m.openManager();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/service.h"
+
 namespace servicetest {
 
 // Runs program with the arguments (at most 60 seconds) and returns its
@@ -21,6 +23,13 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000);
 // Copies a built program into a folder and returns the copy's path; the
 // service is registered with that path, so what it writes lands there.
 std::string copyProgram(const std::string& name, const std::string& folder);
+
+// The start type of an installed service, through the real manager; false
+// when it cannot be read.
+bool serviceStartType(const std::string& serviceName, platform::ServiceStartType* startType);
+
+// The state of an installed service; false when it cannot be read.
+bool serviceState(const std::string& serviceName, platform::ServiceState* state);
 
 // Stops and deletes a service through the real manager if it exists, so a
 // failed test leaves nothing behind in the prefix.

@@ -87,6 +87,8 @@ class ServiceManager {
   // accept it (for example because it is not running).
   virtual bool stopService(Handle service, ServiceStatus* status) = 0;
   virtual bool queryStatus(Handle service, ServiceStatus* status) = 0;
+  // QueryServiceConfig, for the start type alone.
+  virtual bool queryStartType(Handle service, ServiceStartType* startType) = 0;
   virtual bool deleteService(Handle service) = 0;
   virtual void close(Handle handle) = 0;
 
