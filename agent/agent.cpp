@@ -1,8 +1,40 @@
 #include "agent/agent.h"
 
+#include <cstring>
+
 #include "platform/env.h"
 
 namespace agent {
+
+namespace {
+
+// The conversions every C library's strftime knows (those of C89). Any
+// other "%x" in a marker message, or a "%" at its end, is made literal:
+// strftime leaves such a format undefined, and a "50%" in an operator's
+// text must not empty the marker or stop the agent.
+constexpr const char* kTimeConversions = "aAbBcdHIjmMpSUwWxXyYZ%";
+
+std::string withLiteralUnknownConversions(const std::string& format) {
+  std::string out;
+  out.reserve(format.size() + 8);
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      out += format[i];
+      continue;
+    }
+    const char next = i + 1 < format.size() ? format[i + 1] : '\0';
+    if (next != '\0' && std::strchr(kTimeConversions, next) != nullptr) {
+      out += '%';
+      out += next;
+      ++i;
+    } else {
+      out += "%%";
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 AgentFiles agentFiles(const std::string& baseName) {
   AgentFiles f;
@@ -82,7 +114,7 @@ void Agent::markerCheck() {
   // second; that marker is then not sent.
   if ((now - markerBaseTime_) % period != 0) return;
   std::string text = platform::expandEnvironment(s.markerMessage, kMarkerTextMax);
-  text = platform::formatTime(text, clock_.localTime(now), kMarkerTextMax);
+  text = platform::formatTime(withLiteralUnknownConversions(text), clock_.localTime(now), kMarkerTextMax);
   output_.send("clock", "debug", text);
 }
 

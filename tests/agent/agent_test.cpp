@@ -57,6 +57,7 @@ TEST_F(AgentTest, MarkerChecksAtChosenTimes) {
       {"marker off", 0, "M", {0, 60}, {}},
       {"empty message", 1, "", {0, 60}, {}},
       {"time format", 60, "at %Y-%m-%d %H:%M:%S%%", {0}, {"<127>at 2026-05-01 14:05:00%"}},
+      {"unknown conversions stay as written", 60, "50% done %Q %H end %", {0}, {"<127>50% done %Q 14 end %"}},
   };
   for (const auto& c : cases) {
     testsupport::FakeClock fake(utcSeconds(2026, 5, 1, 14, 5, 0));
