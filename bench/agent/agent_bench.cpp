@@ -1,0 +1,116 @@
+// The agent's send operation against a bare sendto loop of the same
+// datagrams, and the CPU of one idle main-loop pass.
+//
+// The message delay is the injected clock's: here a clock whose sleeps cost
+// nothing, so what is measured is the operation's own work. Both send loops
+// go to an unread loopback socket, so the kernel's part is the same.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "agent/agent.h"
+#include "agent/output.h"
+#include "platform/net.h"
+
+namespace {
+
+class InstantClock : public platform::Clock {
+ public:
+  std::int64_t now() override { return 1300000000; }
+  std::int64_t monotonicMs() override { return 0; }
+  std::tm localTime(std::int64_t) override { return std::tm{}; }
+  void sleepMs(int) override {}
+};
+
+class SilentConsole : public agent::Console {
+ public:
+  void print(const std::string&) override {}
+};
+
+// 64 texts of about 90 characters that differ in their first 50, so the
+// duplicate filter compares every message and drops none.
+std::vector<std::string> texts() {
+  std::vector<std::string> out;
+  for (int i = 0; i < 64; ++i) {
+    out.push_back("Security 560: Handle " + std::to_string(1000 + i) +
+                  ": Object Open: Object Server: Security Object Type: File");
+  }
+  return out;
+}
+
+struct Sink {
+  Sink() {
+    platform::netStartup();
+    socket = platform::udpBind(0x7f000001, 0);
+    port = platform::localPort(socket);
+  }
+  ~Sink() { platform::closeSocket(socket); }
+  platform::Socket socket;
+  std::uint16_t port;
+};
+
+void BM_SendOperation(benchmark::State& state) {
+  Sink sink;
+  agent::AgentSettings settings;
+  settings.destinationAddress = "127.0.0.1";
+  settings.destinationPort = sink.port;
+  settings.messagePrefix = "host1";
+  InstantClock clock;
+  SilentConsole console;
+  agent::OutputChannel channel(settings, clock, console, "/dev/null");
+  channel.openSocket();
+  const std::vector<std::string> t = texts();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    channel.send("security", "notice", t[i++ & 63]);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SendOperation);
+
+void BM_BareSendto(benchmark::State& state) {
+  Sink sink;
+  int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(sink.port);
+  std::vector<std::string> datagrams;
+  for (const std::string& text : texts()) {
+    std::string d = "<37>host1 " + text;
+    d.push_back('\0');
+    datagrams.push_back(d);
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& d = datagrams[i++ & 63];
+    benchmark::DoNotOptimize(::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to));
+  }
+  ::close(fd);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareSendto);
+
+// One main-loop pass with nothing to do: the pause costs nothing here, so
+// this is the CPU that a pass adds to its one-second pause.
+void BM_IdlePass(benchmark::State& state) {
+  InstantClock clock;
+  SilentConsole console;
+  agent::Agent agent(agent::agentFiles("/nonexistent/QX-sysmsg"), clock, console);
+  agent.settings().markerMinutes = 1;
+  agent.settings().markerMessage = "MARK";
+  agent.markerCheck();  // takes the base time; the clock stands still, so no marker follows
+  agent.settings().markerMinutes = 60 * 24 * 365;
+  for (auto _ : state) agent.pass(agent::Agent::PassOrder::Service);
+}
+BENCHMARK(BM_IdlePass);
+
+}  // namespace
+
+BENCHMARK_MAIN();
