@@ -163,6 +163,7 @@ bool convertRecord(const std::vector<unsigned char>& stored, bool wide, std::vec
 class HostEventLog : public EventLogApi {
  public:
   EventLogHandle open(const std::string& logName) override {
+    if (host::bareHostEventLog(logName)) return new HostLog;  // empty, with no file
     std::string path = findLogFile(logName);
     if (path.empty()) {
       setLastSystemError(kErrorFileNotFound);
@@ -188,6 +189,7 @@ class HostEventLog : public EventLogApi {
     const bool backwards = (flags & kEventLogBackwardsRead) != 0;
     if (seek == ((flags & kEventLogSequentialRead) != 0) || forwards == backwards) return kErrorInvalidParameter;
 
+    if (log->path.empty()) return kErrorHandleEof;  // a log of the bare host
     LockedFile f(log->path, false);
     if (f.fd() < 0) return kErrorEventLogFileChanged;  // the file went away
     const std::uint64_t fileSize = f.size();

@@ -21,5 +21,9 @@ std::vector<std::string> listEntries(const std::string& dir, bool directories);
 // Splits a backslash-separated key path into its levels (empty levels dropped).
 std::vector<std::string> keyLevels(const std::string& path);
 
+// True when the host has no root and logName is one of the bare machine's
+// three empty standard logs (Application, Security, System).
+bool bareHostEventLog(const std::string& logName);
+
 }  // namespace host
 }  // namespace platform

@@ -33,17 +33,48 @@ std::string keyDir(const std::string& subKey) {
   return dir;
 }
 
+// Without a host root the host is a machine with nothing but the three
+// standard event logs, all empty: the keys below, which have no values.
+// Their handles carry these marks in place of a folder.
+const char* const kBareEventlogMark = "\x01" "eventlog";
+const char* const kBareLogMark = "\x01" "log";
+
+bool isBareLogName(const std::string& name) {
+  return host::sameName(name, "Application") || host::sameName(name, "Security") || host::sameName(name, "System");
+}
+
+std::string bareMachineKey(const std::string& subKey) {
+  std::vector<std::string> levels = host::keyLevels(subKey);
+  const char* const eventlog[] = {"SYSTEM", "CurrentControlSet", "Services", "Eventlog"};
+  if (levels.size() < 4 || levels.size() > 5) return std::string();
+  for (int i = 0; i < 4; ++i) {
+    if (!host::sameName(levels[i], eventlog[i])) return std::string();
+  }
+  if (levels.size() == 4) return kBareEventlogMark;
+  return isBareLogName(levels[4]) ? kBareLogMark : std::string();
+}
+
+std::vector<std::string> subKeys(const std::string& dir) {
+  if (dir == kBareEventlogMark) return {"Application", "Security", "System"};
+  if (dir == kBareLogMark) return {};
+  return host::listEntries(dir, true);
+}
+
 }  // namespace
 
+namespace host {
+bool bareHostEventLog(const std::string& logName) { return hostRoot().empty() && isBareLogName(logName); }
+}  // namespace host
+
 RegistryKey openLocalMachineKey(const std::string& subKey) {
-  std::string dir = keyDir(subKey);
+  std::string dir = hostRoot().empty() ? bareMachineKey(subKey) : keyDir(subKey);
   if (dir.empty()) return nullptr;
   return new std::string(dir);
 }
 
 bool enumSubKey(RegistryKey key, unsigned long index, std::size_t nameBufferChars, std::string* name) {
   if (!key) return false;
-  std::vector<std::string> names = host::listEntries(*static_cast<std::string*>(key), true);
+  std::vector<std::string> names = subKeys(*static_cast<std::string*>(key));
   if (index >= names.size()) return false;
   // The name and its terminating zero must fit the caller's buffer.
   if (names[index].size() + 1 > nameBufferChars) return false;
@@ -55,6 +86,7 @@ bool queryStringValue(RegistryKey key, const std::string& valueName, std::size_t
                       std::string* value) {
   if (!key) return false;
   const std::string& dir = *static_cast<std::string*>(key);
+  if (dir[0] == '\x01') return false;  // the bare machine's keys have no values
   std::string file = host::findEntry(dir, valueName, false);
   if (file.empty()) return false;
   std::FILE* f = std::fopen((dir + "/" + file).c_str(), "rb");

@@ -205,3 +205,35 @@ TEST_F(HostStore, MessageFilesFormatWithTheInsertionRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a host root the host is a bare machine: the three standard logs,
+// empty, and nothing else.
+TEST(BareHost, HasTheThreeStandardLogsEmpty) {
+  platform::setEnv(platform::kHostRootVariable, "");
+  platform::RegistryKey k = platform::openLocalMachineKey("SYSTEM\\CurrentControlSet\\Services\\Eventlog");
+  ASSERT_NE(nullptr, k);
+  std::vector<std::string> names;
+  std::string name;
+  for (unsigned long i = 0; platform::enumSubKey(k, i, 100, &name); ++i) names.push_back(name);
+  platform::closeKey(k);
+  EXPECT_EQ((std::vector<std::string>{"Application", "Security", "System"}), names);
+  k = platform::openLocalMachineKey("SYSTEM\\CurrentControlSet\\Services\\Eventlog\\System");
+  ASSERT_NE(nullptr, k);
+  EXPECT_FALSE(platform::enumSubKey(k, 0, 100, &name));
+  EXPECT_FALSE(platform::queryStringValue(k, "EventMessageFile", 100, &name));
+  platform::closeKey(k);
+  EXPECT_EQ(nullptr, platform::openLocalMachineKey("SYSTEM\\CurrentControlSet\\Services\\Eventlog\\Other"));
+
+  platform::EventLogHandle h = platform::systemEventLog().open("security");
+  ASSERT_NE(nullptr, h);
+  unsigned char buf[100];
+  std::uint32_t read = 1, needed = 0;
+  EXPECT_EQ(platform::kErrorHandleEof, platform::systemEventLog().read(h, kBackwards, 0, false, buf, 100, &read, &needed));
+  EXPECT_EQ(0u, read);
+  platform::systemEventLog().close(h);
+  EXPECT_EQ(nullptr, platform::systemEventLog().open("Other"));
+}
+
+}  // namespace

@@ -15,8 +15,9 @@ namespace platform {
 
 constexpr const char* kHostRootVariable = "VM_HOST_ROOT";
 
-// The host root, empty when the variable is not set (then the host has no
-// registry and no event logs).
+// The host root, empty when the variable is not set. Without a root the
+// host is a bare machine: its registry has only the event log key with the
+// three standard logs, which are empty.
 std::string hostRoot();
 
 }  // namespace platform
