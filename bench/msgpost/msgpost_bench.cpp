@@ -1,0 +1,149 @@
+// Wall time of whole msgpost runs on loopback.
+//
+// Single message: one msgpost run sending "disk full" (user.debug) against
+// util-linux's logger sending the same message with the same priority to
+// the same receiver, in the same run (logger's RFC 3164 form adds a time
+// stamp, host name and tag). Each iteration waits until the datagram has
+// arrived. The ratio is msgpost's time over logger's.
+//
+// Standard input: 200 lines through one run; the counter lines_per_s sets
+// msgpost's rate against its pacing floor of at least 20 ms per line with
+// the default pause (50 lines/s at most) and 10 ms with SLOG_DELAY=0
+// (100 lines/s at most).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/net.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+std::string binFile(const std::string& name) {
+  std::string self = platform::programPath();
+  return self.substr(0, self.find_last_of('/') + 1) + name;
+}
+
+std::string tempFile(const std::string& name) {
+  static const unsigned tag = std::random_device()();
+  return "/tmp/vm-msgpost-bench-" + std::to_string(tag) + "-" + name;
+}
+
+// posix_spawn and a blocking waitpid: the platform's runProcess polls in
+// 5 ms steps, which would swamp a run of a few milliseconds.
+int runToEnd(const std::vector<std::string>& argv, const std::string& stdinPath) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class Receiver {
+ public:
+  Receiver() {
+    platform::netStartup();
+    socket_ = platform::udpBind(0x7f000001, 0);
+    port_ = platform::localPort(socket_);
+  }
+  ~Receiver() { platform::closeSocket(socket_); }
+  std::uint16_t port() const { return port_; }
+  // Waits (bounded) for n datagrams; false when they do not all come.
+  bool take(int n) {
+    char buf[2048];
+    std::vector<platform::Socket> ready;
+    for (int i = 0; i < n; ++i) {
+      if (platform::waitReadable({socket_}, 5000, &ready) <= 0) return false;
+      if (platform::udpReceive(socket_, buf, sizeof buf, nullptr) < 0) return false;
+    }
+    return true;
+  }
+
+ private:
+  platform::Socket socket_;
+  std::uint16_t port_ = 0;
+};
+
+void runSingle(benchmark::State& state, const std::vector<std::string>& argv) {
+  Receiver rx;
+  std::vector<std::string> args = argv;
+  for (std::string& a : args) {
+    std::string::size_type at = a.find("PORT");
+    if (at != std::string::npos) a.replace(at, 4, std::to_string(rx.port()));
+  }
+  for (auto _ : state) {
+    runToEnd(args, std::string());
+    if (!rx.take(1)) {
+      state.SkipWithError("datagram did not arrive");
+      break;
+    }
+  }
+}
+
+void BM_MsgpostSingleMessage(benchmark::State& state) {
+  runSingle(state, {binFile("msgpost"), "127.0.0.1:PORT", "disk full"});
+}
+BENCHMARK(BM_MsgpostSingleMessage)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_LoggerSingleMessage(benchmark::State& state) {
+  if (!platform::fileExists("/usr/bin/logger")) {
+    state.SkipWithError("logger is not installed");
+    return;
+  }
+  runSingle(state, {"/usr/bin/logger", "-d", "-n", "127.0.0.1", "-P", "PORT", "--rfc3164", "-p", "user.debug",
+                    "disk full"});
+}
+BENCHMARK(BM_LoggerSingleMessage)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_MsgpostStandardInput(benchmark::State& state) {
+  const int lines = 200;
+  const bool noPause = state.range(0) == 0;
+  if (noPause) {
+    platform::setEnv("SLOG_DELAY", "0");
+  } else {
+    platform::unsetEnv("SLOG_DELAY");
+  }
+  const std::string input = tempFile("lines");
+  if (std::FILE* f = std::fopen(input.c_str(), "wb")) {
+    for (int i = 0; i < lines; ++i) std::fprintf(f, "benchmark line %d of the standard-input run\n", i);
+    std::fclose(f);
+  }
+  Receiver rx;
+  for (auto _ : state) {
+    runToEnd({binFile("msgpost"), "127.0.0.1:" + std::to_string(rx.port()), "-stdin"}, input);
+    if (!rx.take(lines)) {
+      state.SkipWithError("lines did not all arrive");
+      break;
+    }
+  }
+  state.counters["lines_per_s"] =
+      benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+  state.SetLabel(noPause ? "SLOG_DELAY=0, floor 10 ms/line" : "default pause, floor 20 ms/line");
+  platform::unsetEnv("SLOG_DELAY");
+  std::remove(input.c_str());
+}
+BENCHMARK(BM_MsgpostStandardInput)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
