@@ -124,6 +124,19 @@ Socket tcpListen(std::uint32_t address, std::uint16_t port, int backlog) {
   return s;
 }
 
+Socket tcpOpen() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  return fd < 0 ? kInvalidSocket : fd;
+}
+
+bool tcpBindListen(Socket s, std::uint32_t address, std::uint16_t port, int backlog) {
+  int one = 1;
+  ::setsockopt(static_cast<int>(s), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in sa = toSockaddr(Endpoint{address, port});
+  if (::bind(static_cast<int>(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return false;
+  return ::listen(static_cast<int>(s), backlog) == 0;
+}
+
 Socket tcpAccept(Socket listener, Endpoint* peer) {
   sockaddr_in sa{};
   socklen_t len = sizeof sa;
@@ -133,9 +146,20 @@ Socket tcpAccept(Socket listener, Endpoint* peer) {
   return fd;
 }
 
-Socket tcpConnect(const Endpoint& to, int timeoutMs) {
+Socket tcpConnect(const Endpoint& to, int timeoutMs) { return tcpConnectFrom(0, to, timeoutMs); }
+
+Socket tcpConnectFrom(std::uint32_t sourceAddress, const Endpoint& to, int timeoutMs) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return kInvalidSocket;
+  if (sourceAddress != 0) {
+    sockaddr_in local = toSockaddr(Endpoint{sourceAddress, 0});
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return kInvalidSocket;
+    }
+  }
   sockaddr_in sa = toSockaddr(to);
   if (timeoutMs < 0) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {

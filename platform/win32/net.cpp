@@ -128,6 +128,16 @@ Socket tcpListen(std::uint32_t address, std::uint16_t port, int backlog) {
   return s;
 }
 
+Socket tcpOpen() { return wrap(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)); }
+
+bool tcpBindListen(Socket s, std::uint32_t address, std::uint16_t port, int backlog) {
+  BOOL one = TRUE;
+  ::setsockopt(raw(s), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
+  sockaddr_in sa = toSockaddr(Endpoint{address, port});
+  if (::bind(raw(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return false;
+  return ::listen(raw(s), backlog) == 0;
+}
+
 Socket tcpAccept(Socket listener, Endpoint* peer) {
   sockaddr_in sa{};
   int len = sizeof sa;
@@ -137,9 +147,18 @@ Socket tcpAccept(Socket listener, Endpoint* peer) {
   return wrap(c);
 }
 
-Socket tcpConnect(const Endpoint& to, int timeoutMs) {
+Socket tcpConnect(const Endpoint& to, int timeoutMs) { return tcpConnectFrom(0, to, timeoutMs); }
+
+Socket tcpConnectFrom(std::uint32_t sourceAddress, const Endpoint& to, int timeoutMs) {
   SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) return kInvalidSocket;
+  if (sourceAddress != 0) {
+    sockaddr_in local = toSockaddr(Endpoint{sourceAddress, 0});
+    if (::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      closeKeepingError(s);
+      return kInvalidSocket;
+    }
+  }
   sockaddr_in sa = toSockaddr(to);
   if (timeoutMs < 0) {
     if (::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {

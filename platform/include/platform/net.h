@@ -58,9 +58,18 @@ int udpReceive(Socket s, void* buffer, std::size_t capacity, Endpoint* from);
 // so tests can rebind at once). tcpAccept returns the peer in *peer.
 Socket tcpListen(std::uint32_t address, std::uint16_t port, int backlog);
 Socket tcpAccept(Socket listener, Endpoint* peer);
+// The same listener in two steps, for callers that report a failed socket
+// and a failed bind apart: tcpOpen makes the socket; tcpBindListen allows
+// address reuse (SO_REUSEADDR on every target), binds and listens. On
+// failure tcpBindListen leaves the socket open for the caller to close.
+Socket tcpOpen();
+bool tcpBindListen(Socket s, std::uint32_t address, std::uint16_t port, int backlog);
 // Connects with a bound on the wait (milliseconds, < 0 waits as long as the
 // system does).
 Socket tcpConnect(const Endpoint& to, int timeoutMs);
+// The same from a chosen local address (host byte order; 0 lets the system
+// choose), so a client can come from 127.0.0.5 rather than 127.0.0.1.
+Socket tcpConnectFrom(std::uint32_t sourceAddress, const Endpoint& to, int timeoutMs);
 // Sends or receives once; returns bytes moved, 0 on an orderly close (receive), -1 on error.
 int tcpSend(Socket s, const void* data, std::size_t length);
 int tcpReceive(Socket s, void* buffer, std::size_t capacity);
