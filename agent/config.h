@@ -34,6 +34,10 @@ struct AgentSettings {
   int listenPort = 0;                            // 0: remote administration off
   int listenAuthMode = 3;
   std::string listenPassKey;
+  // ListenReadTimeout: how long one read from a remote administration
+  // client may wait, in seconds (1 to 600). A read that waits longer ends
+  // the connection, so a silent client cannot hold the main loop.
+  int listenReadTimeoutSecs = 5;
   std::string messagePrefix;
   int msgDelayMsecs = 10;  // 10 to 5000
   std::string markerMessage;

@@ -1,0 +1,427 @@
+#include "agent/remote_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "common/scramble.h"
+#include "fake_client.h"
+#include "platform/files.h"
+#include "recording_sink.h"
+#include "remote_client.h"
+#include "test_support.h"
+
+namespace {
+
+using testsupport::FakeClient;
+using testsupport::readFile;
+using testsupport::SentMessage;
+using testsupport::writeFile;
+
+const char kPeer[] = "10.9.8.7";
+
+std::string audit(int n, const std::string& peer = kPeer) {
+  const std::string cont = " address. Process will continue with no change to configuration parameters.";
+  switch (n) {
+    case 1: return "Vormetta Syslog Service: Invalid attempt to remotely access program configuration data from " + peer + cont;
+    case 2: return "Vormetta Syslog Service: No directive used during remote access attempt from " + peer + cont;
+    case 3: return "Vormetta Syslog Service: Invalid pass key used during remote access attempt from " + peer + cont;
+    case 4: return "Vormetta Syslog Service: Invalid directive used during remote access attempt from " + peer + cont;
+    case 5: return "Vormetta Syslog Service: Failed remote configuration attempt by " + peer +
+                   " address. Premature ending to upload transmission. No change to existing configuration parameters. ";
+    case 6: return "Vormetta Syslog Service: Failed remote configuration attempt by " + peer +
+                   " address. Unable to configure destination address or port. No change to existing configuration parameters. ";
+    case 7: return "Vormetta Syslog Service remotely reconfigured by " + peer +
+                   " address. Process will now resume execution with the new configuration parameters.";
+    case 8: return "Vormetta Syslog Service: Failed remote key exchange attempt by " + peer +
+                   " address. Premature ending to upload transmission. No change to existing encryption parameters. ";
+    case 9: return "Vormetta Syslog Service successful cipher key exchange by " + peer +
+                   " address. Process will now resume execution with the new encryption parameters.";
+  }
+  return "";
+}
+
+SentMessage auditMessage(int n, const std::string& peer = kPeer) {
+  return {n == 9 ? "auth" : "internal", (n == 7 || n == 9) ? "notice" : "error", audit(n, peer)};
+}
+
+std::string field(std::int32_t v) { return agent::encodeLengthField(v); }
+
+const char kGoodConfig[] = "DestinationAddress 9.9.9.9\nDestinationPort 9\nMessagePrefix up\n";
+
+class RemoteProtocolTest : public testsupport::TempDirTest {
+ protected:
+  void SetUp() override {
+    config.settings.destinationAddress = "10.1.2.3";
+    config.settings.destinationPort = 514;
+    config.settings.listenAuthMode = 3;
+    config.settings.listenPassKey = "Secret";
+    writeFile(files.configFile, "DestinationAddress 10.1.2.3\nDestinationPort 514\n");
+    admin.setOwnAddress(kPeer);  // so that mode 3 lets kPeer in
+  }
+  FakeClient serve(std::vector<std::string> chunks, const std::string& peer = kPeer) {
+    FakeClient client(std::move(chunks));
+    admin.serve(client, peer);
+    return client;
+  }
+  // Only the given files are in the folder.
+  void expectFiles(std::vector<std::string> names) {
+    std::vector<platform::DirectoryEntry> entries;
+    platform::listMatching(dir.file("*"), &entries);
+    std::vector<std::string> found;
+    for (const auto& e : entries) found.push_back(e.name);
+    std::sort(found.begin(), found.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(found, names);
+  }
+
+  agent::AgentConfig config;
+  testsupport::RecordingSink sink;
+  testsupport::FakeClock clock;
+  agent::RemoteFiles files{dir.file("QX-sysmsg.cnf"), dir.file("QX-sysmsg.key"), dir.file("dump.tmp")};
+  int reloads = 0;
+  int keyLoads = 0;
+  long dumpOffset = -1;
+  agent::RemoteAdministration admin{config, sink, clock, files,
+                                    agent::RemoteHooks{[this] { ++reloads; }, [this] { ++keyLoads; },
+                                                       [this](long offset, const std::string&, const std::string& f) {
+                                                         dumpOffset = offset;
+                                                         writeFile(f, "2011/01/01 00:00:00 a\nline two\n");
+                                                       }}};
+};
+
+TEST(RemoteRulesTest, AddressCheck) {
+  struct Case {
+    const char* peer;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", true},  {"127.0.0.5", true},   {"127.255.1.2", true}, {"10.1.2.99", true},  // own
+      {"10.1.2.3", true},                                                                       // destination
+      {"10.1.2.4", false},  {"128.0.0.1", false},  {"1.127.0.1", false},  {"10.1.2.30", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(agent::addressAllowed(c.peer, "10.1.2.99", "10.1.2.3"), c.allowed) << c.peer;
+  EXPECT_FALSE(agent::addressAllowed("10.0.0.1", "", "127.0.0.1"));
+}
+
+TEST(RemoteRulesTest, ModesAndPassKey) {
+  EXPECT_FALSE(agent::modeChecksAddress(0));
+  EXPECT_TRUE(agent::modeChecksAddress(1));
+  EXPECT_FALSE(agent::modeChecksAddress(2));
+  EXPECT_TRUE(agent::modeChecksAddress(3));
+  EXPECT_FALSE(agent::modeChecksPassKey(1));
+  EXPECT_TRUE(agent::modeChecksPassKey(2));
+  EXPECT_TRUE(agent::modeChecksPassKey(3));
+  EXPECT_TRUE(agent::passKeyAccepted("get sECRET", "Secret"));
+  EXPECT_FALSE(agent::passKeyAccepted("get Secret\r", "Secret"));
+  EXPECT_FALSE(agent::passKeyAccepted("get Secret ", "Secret"));
+  EXPECT_TRUE(agent::passKeyAccepted("get", ""));
+  EXPECT_TRUE(agent::passKeyAccepted("get ", ""));
+}
+
+TEST(RemoteRulesTest, LengthFieldIsLittleEndianAndSigned) {
+  EXPECT_EQ(field(2500), std::string("\xc4\x09\x00\x00", 4));
+  EXPECT_EQ(field(-1), std::string("\xff\xff\xff\xff", 4));
+  const std::int32_t values[] = {0, 1, 255, 256, 2500, 0x7fffffff, -1, -2147483647 - 1};
+  for (std::int32_t v : values) EXPECT_EQ(agent::decodeLengthField(field(v).data()), v);
+}
+
+TEST(RemoteRulesTest, UploadByteFilter) {
+  for (int c = 0; c < 256; ++c) {
+    bool printable = (c >= 0x20 && c <= 0x7e) || c == '\n';
+    EXPECT_EQ(agent::keepUploadedByte(static_cast<unsigned char>(c), false), printable) << c;
+    EXPECT_EQ(agent::keepUploadedByte(static_cast<unsigned char>(c), true), c != 0xff) << c;
+  }
+}
+
+TEST(RemoteRulesTest, RequestLineEndsAndLimit) {
+  struct Case {
+    std::vector<std::string> chunks;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"get key\nmore"}, "get key"},
+      {{std::string("get\0key\n", 8)}, "get"},
+      {{"get key\r\n"}, "get key\r"},  // a carriage return is part of the line
+      {{"g", "et k", "ey"}, "get key"},  // ended by the end of the connection
+      {{"\n"}, ""},
+      {{}, ""},
+      {{std::string(5000, 'a') + "\n"}, std::string(1022, 'a')},
+      {{std::string("\x01\xff\x80", 3) + "\n"}, std::string("\x01\xff\x80", 3)},
+  };
+  for (const Case& c : cases) {
+    FakeClient client(c.chunks);
+    EXPECT_EQ(agent::readRequestLine(client), c.line);
+  }
+  // The rest of an over-long line is read and dropped: the next line is intact.
+  FakeClient client({std::string(3000, 'b') + "\nsecond\n"});
+  agent::readRequestLine(client);
+  EXPECT_EQ(agent::readRequestLine(client), "second");
+}
+
+TEST_F(RemoteProtocolTest, RefusalsGetNoBytesAndTheirMessage) {
+  struct Case {
+    int mode;
+    std::string peer;
+    std::vector<std::string> chunks;
+    int message;
+  };
+  const Case cases[] = {
+      {1, "10.1.2.4", {"get Secret\n"}, 1},
+      {3, "10.1.2.4", {"get Secret\n"}, 1},
+      {2, kPeer, {}, 2},
+      {0, kPeer, {"\n"}, 2},
+      {2, kPeer, {"get wrong\n"}, 3},
+      {3, "127.0.0.5", {"get Secret\r\n"}, 3},
+      {2, kPeer, {"ge"}, 3},
+      {0, kPeer, {"ge"}, 4},
+      {0, kPeer, {"set Secret\n"}, 4},
+      {2, kPeer, {"bad Secret\n"}, 4},
+      {2, kPeer, {"data://garbage\n"}, 3},  // wrong scrambler key: the failure text
+  };
+  for (const Case& c : cases) {
+    config.settings.listenAuthMode = c.mode;
+    FakeClient client = serve(c.chunks, c.peer);
+    EXPECT_TRUE(client.sends.empty());
+    ASSERT_EQ(sink.sent.size(), 1u) << c.message;
+    EXPECT_EQ(sink.sent[0], auditMessage(c.message, c.peer));
+    sink.sent.clear();
+  }
+  EXPECT_EQ(reloads, 0);
+  expectFiles({"QX-sysmsg.cnf"});
+}
+
+TEST_F(RemoteProtocolTest, TheAddressIsRefusedBeforeAnythingIsRead) {
+  config.settings.listenAuthMode = 1;
+  FakeClient client = serve({"get \n"}, "192.168.1.1");
+  EXPECT_EQ(client.reads, 0);
+  EXPECT_EQ(sink.sent, std::vector<SentMessage>{auditMessage(1, "192.168.1.1")});
+}
+
+TEST_F(RemoteProtocolTest, GetSendsChunksOf1000WithPauses) {
+  std::string content(2500, 'c');
+  writeFile(files.configFile, content);
+  FakeClient client = serve({"GET secret\n"});  // a directive in capitals, the pass key in another case
+  EXPECT_EQ(client.sends, (std::vector<std::string>{field(2500), std::string(1000, 'c'), std::string(1000, 'c'),
+                                                    std::string(500, 'c')}));
+  EXPECT_EQ(clock.sleeps, (std::vector<int>{10, 10, 10}));
+  EXPECT_TRUE(sink.sent.empty());
+}
+
+TEST_F(RemoteProtocolTest, GetCountsACarriageReturnAndLineFeedAsOne) {
+  writeFile(files.configFile, std::string("a\r\nb\rc\n\x1a\xff", 9));
+  config.settings.listenAuthMode = 0;
+  FakeClient client = serve({"get \n"});
+  EXPECT_EQ(client.sent(), field(8) + std::string("a\nb\rc\n\x1a\xff", 8));
+}
+
+TEST_F(RemoteProtocolTest, GetWithoutConfigurationFileSendsNothing) {
+  platform::removeFile(files.configFile);
+  FakeClient client = serve({"get Secret\n"});
+  EXPECT_TRUE(client.sends.empty());
+  EXPECT_TRUE(sink.sent.empty());
+}
+
+TEST_F(RemoteProtocolTest, ScrambledRequestLineIsDescrambled) {
+  writeFile(files.configFile, "x");
+  // The client picks a scrambled form without line feeds and zero bytes,
+  // which would end the line early.
+  remoteclient::Request request{"get ", "Secret", true, false};
+  std::string line = remoteclient::requestLine(request);
+  ASSERT_EQ(line.compare(0, 7, "data://"), 0);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_EQ(line.find('\0'), std::string::npos);
+  FakeClient client = serve({line + "\n"});
+  EXPECT_EQ(client.sent(), field(1) + "x");
+}
+
+TEST_F(RemoteProtocolTest, GoodUploadReplacesTheConfigurationAndReloads) {
+  const std::string body = std::string(kGoodConfig) + "  \tLogFile\tx.log\x01\n";
+  FakeClient client = serve({"put Secret\n", field(static_cast<std::int32_t>(body.size())), body});
+  EXPECT_EQ(client.sends, std::vector<std::string>{std::string("OK\0", 3)});
+  EXPECT_TRUE(client.closed);
+  EXPECT_EQ(testsupport::splitLines(readFile(files.configFile)),
+            (std::vector<std::string>{"DestinationAddress  10.1.2.3", "DestinationPort     514", "MessagePrefix up",
+                                      "LogFilex.log"}));
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(sink.sent, std::vector<SentMessage>{auditMessage(7)});
+  expectFiles({"QX-sysmsg.cnf"});
+}
+
+TEST_F(RemoteProtocolTest, FailedUploadsChangeNothing) {
+  const std::string before = readFile(files.configFile);
+  const std::string twoPorts = "DestinationAddress a\nDestinationPort 1\nDestinationPort 2\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> chunks;
+    bool ok;      // "OK" sent
+    int message;  // 0: none
+  };
+  const Case cases[] = {
+      {"short body", {"put Secret\n", field(100), "DestinationAddress a\n"}, true, 5},
+      {"no body", {"put Secret\n", field(5)}, true, 5},
+      {"huge length", {"put Secret\n", field(0x7fffffff), kGoodConfig}, true, 5},
+      {"two ports", {"put Secret\n", field(static_cast<std::int32_t>(twoPorts.size())), twoPorts}, true, 6},
+      {"no port", {"put Secret\n", field(20), "DestinationAddress a"}, true, 6},
+      {"negative length", {"put Secret\n", field(-5), kGoodConfig}, true, 6},
+      {"length in pieces", {"put Secret\n", field(60).substr(0, 2), field(60).substr(2), kGoodConfig}, false, 0},
+      {"no length", {"put Secret\n"}, false, 0},
+  };
+  for (const Case& c : cases) {
+    FakeClient client = serve(c.chunks);
+    EXPECT_EQ(client.sent(), c.ok ? std::string("OK\0", 3) : std::string()) << c.what;
+    if (c.message) {
+      EXPECT_EQ(sink.sent, std::vector<SentMessage>{auditMessage(c.message)}) << c.what;
+    } else {
+      EXPECT_TRUE(sink.sent.empty()) << c.what;
+    }
+    sink.sent.clear();
+    EXPECT_EQ(readFile(files.configFile), before) << c.what;
+    expectFiles({"QX-sysmsg.cnf"});
+  }
+  EXPECT_EQ(reloads, 0);
+}
+
+TEST_F(RemoteProtocolTest, UnicodeModeKeepsEveryByteButFF) {
+  config.settings.unicode = true;
+  const std::string body = std::string(kGoodConfig) + "Prefix\t\x01\xfe\xff!\n";
+  serve({"put Secret\n", field(static_cast<std::int32_t>(body.size())), body});
+  std::string stored = readFile(files.configFile);
+  EXPECT_NE(stored.find("Prefix\t\x01\xfe!"), std::string::npos);
+}
+
+TEST_F(RemoteProtocolTest, KeyUpload) {
+  writeFile(files.keyFile, "old key\n");
+  const std::string key = "line1\nline2\n//abc\n";
+  FakeClient good = serve({"key Secret\n", field(static_cast<std::int32_t>(key.size())), key});
+  EXPECT_EQ(good.sent(), std::string("OK\0", 3));
+  EXPECT_EQ(testsupport::splitLines(readFile(files.keyFile)), testsupport::splitLines(key));
+  EXPECT_EQ(keyLoads, 1);
+  EXPECT_EQ(sink.sent, std::vector<SentMessage>{auditMessage(9)});
+  sink.sent.clear();
+
+  FakeClient shortKey = serve({"key Secret\n", field(500), "new"});
+  EXPECT_EQ(shortKey.sent(), std::string("OK\0", 3));
+  EXPECT_EQ(testsupport::splitLines(readFile(files.keyFile)), testsupport::splitLines(key));
+  EXPECT_EQ(keyLoads, 1);
+  EXPECT_EQ(sink.sent, std::vector<SentMessage>{auditMessage(8)});
+  expectFiles({"QX-sysmsg.cnf", "QX-sysmsg.key"});
+}
+
+TEST_F(RemoteProtocolTest, DumpSendsTheFileOneBytePerCallAndRemovesIt) {
+  clock.set(testsupport::utcSeconds(2011, 1, 2, 10, 0, 0));
+  FakeClient client = serve({"dmp Secret\n2011/01/02 10:02:00\n"});
+  EXPECT_EQ(dumpOffset, 120);
+  const std::string dumped = "2011/01/01 00:00:00 a\nline two\n";
+  ASSERT_EQ(client.sends.size(), 1 + dumped.size());
+  EXPECT_EQ(client.sends[0], field(static_cast<std::int32_t>(dumped.size())));
+  EXPECT_EQ(client.sent().substr(4), dumped);
+  expectFiles({"QX-sysmsg.cnf"});
+}
+
+TEST_F(RemoteProtocolTest, DumpWithUnreadableClockLineHasNoOffset) {
+  serve({"dmp Secret\n", "not a time\n"});
+  EXPECT_EQ(dumpOffset, 0);
+  expectFiles({"QX-sysmsg.cnf"});
+}
+
+// The listener over real loopback sockets.
+class RemoteListenerTest : public RemoteProtocolTest {
+ protected:
+  void SetUp() override {
+    platform::netStartup();
+    RemoteProtocolTest::SetUp();
+    config.settings.listenAuthMode = 0;
+    config.settings.listenReadTimeoutSecs = 1;
+    // A free port: bind port 0, note the number, let it go.
+    platform::Socket probe = platform::tcpListen(0x7f000001, 0, 1);
+    port = platform::localPort(probe);
+    platform::closeSocket(probe);
+    config.settings.listenPort = port;
+  }
+  platform::Socket connect() { return platform::tcpConnect(platform::Endpoint{0x7f000001, port}, 5000); }
+  std::uint16_t port = 0;
+};
+
+TEST_F(RemoteListenerTest, PortZeroNeverListens) {
+  config.settings.listenPort = 0;
+  admin.poll();
+  EXPECT_FALSE(admin.listening());
+  EXPECT_TRUE(sink.logged.empty());
+}
+
+TEST_F(RemoteListenerTest, CreationErrorsAreLoggedOncePerProcess) {
+  config.settings.listenPort = 65535;
+  admin.poll();
+  admin.poll();
+  EXPECT_FALSE(admin.listening());
+  EXPECT_EQ(sink.logged, std::vector<std::string>{"ERROR: Invalid TCP port. Remote config disabled."});
+
+  agent::RemoteAdministration other(config, sink, clock, files, {});
+  platform::Socket holder = platform::tcpListen(0, port, 1);  // the port is taken
+  ASSERT_NE(holder, platform::kInvalidSocket);
+  config.settings.listenPort = port;
+  other.poll();
+  other.poll();
+  EXPECT_FALSE(other.listening());
+  EXPECT_EQ(sink.logged.back(), "ERROR: Cannot bind TCP socket. Remote config disabled.");
+  EXPECT_EQ(sink.logged.size(), 2u);
+  platform::closeSocket(holder);
+  other.poll();  // creation is tried again at every poll
+  EXPECT_TRUE(other.listening());
+}
+
+TEST_F(RemoteListenerTest, ServesOneConnectionAndMakesTheListenerAgain) {
+  writeFile(files.configFile, "abc");
+  admin.poll();  // makes the listener; nothing pending
+  ASSERT_TRUE(admin.listening());
+  EXPECT_TRUE(sink.logged.empty());
+
+  platform::Socket c = connect();
+  ASSERT_NE(c, platform::kInvalidSocket);
+  ASSERT_EQ(platform::tcpSend(c, "get \n", 5), 5);
+  std::string reply;
+  std::thread reader([&] {
+    char buf[64];
+    int n;
+    while (reply.size() < 7 && (n = platform::tcpReceive(c, buf, sizeof buf)) > 0) reply.append(buf, n);
+    platform::closeSocket(c);  // lets the agent's wait for the close end
+  });
+  admin.poll();
+  reader.join();
+  EXPECT_EQ(reply, field(3) + "abc");
+  EXPECT_EQ(sink.logged, std::vector<std::string>{"Remote configuration request received, from 127.0.0.1"});
+  EXPECT_FALSE(admin.listening());  // closed after the connection
+  admin.poll();
+  EXPECT_TRUE(admin.listening());
+}
+
+TEST_F(RemoteListenerTest, ASilentClientEndsWithTheReadTimeOut) {
+  admin.poll();
+  platform::Socket c = connect();
+  ASSERT_NE(c, platform::kInvalidSocket);
+  std::int64_t start = platform::systemClock().monotonicMs();
+  admin.poll();  // the client sends nothing: the first read times out
+  std::int64_t waited = platform::systemClock().monotonicMs() - start;
+  EXPECT_EQ(sink.sent, std::vector<SentMessage>{auditMessage(2, "127.0.0.1")});
+  EXPECT_GE(waited, 900);
+  EXPECT_LT(waited, 5000);
+  platform::closeSocket(c);
+}
+
+TEST_F(RemoteListenerTest, AClientStoppingHalfWayThroughAnUploadEndsWithTheTimeOut) {
+  const std::string before = readFile(files.configFile);
+  admin.poll();
+  platform::Socket c = connect();
+  std::string start = "put \n" + field(1000) + "DestinationAddress a\n";
+  ASSERT_EQ(platform::tcpSend(c, start.data(), start.size()), static_cast<int>(start.size()));
+  admin.poll();
+  EXPECT_EQ(sink.sent, std::vector<SentMessage>{auditMessage(5, "127.0.0.1")});
+  EXPECT_EQ(readFile(files.configFile), before);
+  expectFiles({"QX-sysmsg.cnf"});
+  char ok[3];
+  EXPECT_EQ(platform::tcpReceive(c, ok, 3), 3);
+  platform::closeSocket(c);
+}
+
+}  // namespace
