@@ -2,8 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "tsend/relay_io.h"
 #include "tsend/tunnel_sender.h"
 
 namespace {
@@ -19,7 +17,6 @@ constexpr char kExitNoticeSender[] = "./msgpost";
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
-  tsend::SystemRelayIo io;
-  tsend::TunnelSender sender(args, platform::systemClock(), io, kExitNoticeSender);
+  tsend::TunnelSender sender(args, kExitNoticeSender);
   return sender.run();
 }

@@ -1,13 +1,15 @@
 #include "tsend/tunnel_sender.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "common/scramble.h"
+#include "common/service_commands.h"
+#include "common/service_identity.h"
 #include "platform/files.h"
 #include "platform/net.h"
-#include "tsend/command_line.h"
 #include "tsend/config_list.h"
 
 #ifndef VM_BUILD_DATE
@@ -23,35 +25,39 @@ constexpr char kTitleLine[] = "\nQX-tsend, Vormetta Tunnel Sender Service.\n";
 constexpr char kNoticeLines[] =
     "Part of the Vormetta log-management product.\n"
     "Relays syslog messages and SNMP traps to a Vormetta server over TCP.\n";
-
-void print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
+// How long the process waits, after the dispatcher has returned, for the
+// service's thread to finish its last step.
+constexpr int kServiceEndWaitMs = 10000;
 
 }  // namespace
 
-TunnelSender::TunnelSender(std::vector<std::string> args, platform::Clock& clock, RelayIo& io,
-                           std::string exitNoticeSender, ProgramRunner runner)
+TunnelSender::TunnelSender(std::vector<std::string> args, std::string exitNoticeSender, TunnelSenderSystem system)
     : args_(std::move(args)),
-      clock_(clock),
-      io_(io),
       exitNoticeSender_(std::move(exitNoticeSender)),
-      runner_(std::move(runner)),
+      system_(std::move(system)),
+      io_(system_.io != nullptr ? *system_.io : systemIo_),
       files_(programFiles(args_.empty() ? std::string() : args_[0])),
-      log_(files_.logFile, clock) {
-  settings_.destinationAddress.clear();
-}
+      log_(files_.logFile, *system_.clock) {}
 
 int TunnelSender::run() {
   startUp();
-  switch (parseCommandLine(args_)) {
+  const Command command = parseCommandLine(args_);
+  switch (command) {
+    case Command::Service:
+      return dispatchService();
     case Command::Foreground:
       foreground();
+    case Command::Install:
+    case Command::Remove:
+    case Command::Mode:
+    case Command::Start:
+    case Command::Stop:
+    case Command::Permit:
+      return serviceCommand(command);
     case Command::Usage:
-    default:
-      return usage();
+      break;
   }
+  return usage();
 }
 
 void TunnelSender::startUp() {
@@ -64,6 +70,15 @@ void TunnelSender::startUp() {
   log_.line("System startup.");
 }
 
+void TunnelSender::print(const std::string& text) {
+  if (outputClosed_) return;
+  if (system_.print) {
+    system_.print(text);
+    return;
+  }
+  common::printToStandardOutput(text);
+}
+
 void TunnelSender::printBanner() {
   print(std::string(kTitleLine) + kNoticeLines + "Build Date: " + kBuildDate + "\n\n");
 }
@@ -72,6 +87,90 @@ int TunnelSender::usage() {
   printBanner();
   print(usageLines(args_.empty() ? std::string() : args_[0]));
   return 0;
+}
+
+int TunnelSender::serviceCommand(Command command) {
+  common::ServiceCommands commands(
+      common::tunnelSenderServiceIdentity(), [this](const std::string& line) { log_.line(line); }, *system_.manager,
+      *system_.clock, [this](const std::string& text) { print(text); });
+  switch (command) {
+    case Command::Install:
+      commands.run(common::ServiceCommand::kInstall);
+      break;
+    case Command::Remove:
+      commands.run(common::ServiceCommand::kRemove);
+      break;
+    case Command::Mode:
+      commands.run(common::ServiceCommand::kMode, args_[2]);
+      break;
+    case Command::Start:
+      commands.run(common::ServiceCommand::kStart);
+      break;
+    case Command::Stop:
+      commands.run(common::ServiceCommand::kStop);
+      break;
+    default:
+      commands.run(common::ServiceCommand::kPermit);
+      break;
+  }
+  return 0;
+}
+
+int TunnelSender::dispatchService() {
+  print("\nThe Vormetta Tunnel Sender Service is running.\n");
+  print("Type \"QX-tsend.exe ?\" for help on program arguments...\n");
+  print("CTRL+C to end execution.\n\n");
+  const std::string& name = common::tunnelSenderServiceIdentity().serviceName;
+  if (!system_.frame->runDispatcher(name, [this] { serviceMain(); })) fatalError("dispatch_service failed.");
+  std::unique_lock<std::mutex> lock(endMutex_);
+  endSignal_.wait_for(lock, std::chrono::milliseconds(kServiceEndWaitMs), [this] { return serviceEnded_; });
+  return 0;
+}
+
+void TunnelSender::serviceMain() {
+  if (system_.closeOutput) {
+    system_.closeOutput();
+  } else {
+    std::fclose(stdout);
+    std::fclose(stderr);
+  }
+  outputClosed_ = true;
+  log_.line("Service started.");
+  loadConfiguration();
+  createEngine();
+
+  // A handler that cannot be registered leaves no status handle: the
+  // first report below then fails and ends the process.
+  reporter_ = std::make_unique<common::ServiceStatusReporter>(*system_.frame);
+  system_.frame->registerControlHandler(common::tunnelSenderServiceIdentity().serviceName,
+                                        [this](unsigned long control) { controlHandler(control); });
+  report(platform::ServiceState::kStartPending, 3000);
+  report(platform::ServiceState::kRunning);
+
+  log_.line("Beginning main loop.");
+  engine_->openListeners();
+  // A stop ordered during a step ends the loop after that step.
+  while (!stop_) engine_->step();
+  log_.line("Normal program exit.");
+  std::lock_guard<std::mutex> lock(endMutex_);
+  serviceEnded_ = true;
+  endSignal_.notify_all();
+}
+
+void TunnelSender::controlHandler(unsigned long control) {
+  if (control != platform::kServiceControlStop) return;
+  log_.line("Service controlled stop ordered...");
+  report(platform::ServiceState::kStopPending);
+  log_.line("System shutdown ordered.");
+  system_.clock->sleepMs(1000);
+  report(platform::ServiceState::kStopped);
+  stop_ = true;
+}
+
+void TunnelSender::report(platform::ServiceState state, unsigned long waitHint) {
+  if (!system_.frame->hasStatusHandle() || !reporter_->report(state, 0, waitHint)) {
+    fatalError("SetServiceStatus failed.");
+  }
 }
 
 void TunnelSender::loadConfiguration() {
@@ -91,13 +190,12 @@ void TunnelSender::loadConfiguration() {
   if (!failure.empty()) fatalError(failure);
 }
 
-void TunnelSender::openEngine() {
+void TunnelSender::createEngine() {
   engine_ = std::make_unique<RelayEngine>(
-      settings_, io_, clock_, [this](const std::string& text) { log_.line(text); },
+      settings_, io_, *system_.clock, [this](const std::string& text) { log_.line(text); },
       [this](const std::string& text) { fatalError(text); },
       [](const std::string& text) { return common::descrambleText(text); });
   engine_->buildKeyStream();
-  engine_->openListeners();
 }
 
 void TunnelSender::foreground() {
@@ -105,7 +203,8 @@ void TunnelSender::foreground() {
   printBanner();
   print("Ctrl+C to end program....\n");
   loadConfiguration();
-  openEngine();
+  createEngine();
+  engine_->openListeners();
   for (;;) engine_->step();
 }
 
@@ -113,8 +212,8 @@ void TunnelSender::fatalError(const std::string& text) {
   log_.fatalLine(text);
   print("ERROR: " + text + "\n");
   if (errorSeverity_ >= 0 && platform::fileExists(exitNoticeSender_)) {
-    runner_(exitNoticeArguments(exitNoticeSender_, settings_.destinationAddress, files_.baseName, text,
-                                errorSeverity_));
+    system_.runner(exitNoticeArguments(exitNoticeSender_, settings_.destinationAddress, files_.baseName, text,
+                                       errorSeverity_));
   }
   std::exit(1);
 }

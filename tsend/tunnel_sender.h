@@ -4,11 +4,17 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "common/service_status.h"
 #include "platform/clock.h"
+#include "platform/service.h"
+#include "tsend/command_line.h"
 #include "tsend/exit_notice.h"
 #include "tsend/program_files.h"
 #include "tsend/program_log.h"
@@ -18,41 +24,66 @@
 
 namespace tsend {
 
+// What the frame uses of the system; tests replace any of it.
+struct TunnelSenderSystem {
+  platform::Clock* clock = &platform::systemClock();
+  RelayIo* io = nullptr;  // nullptr: the real network
+  platform::ServiceManager* manager = &platform::systemServiceManager();
+  platform::ServiceFrame* frame = &platform::systemServiceFrame();
+  ProgramRunner runner = runAndWait;
+  std::function<void(const std::string&)> print;  // empty: standard output
+  std::function<void()> closeOutput;              // empty: close standard output and error
+};
+
 class TunnelSender {
  public:
   // exitNoticeSender is msgpost's name relative to the program directory
   // ("./msgpost.exe" on Windows).
-  TunnelSender(std::vector<std::string> args, platform::Clock& clock, RelayIo& io, std::string exitNoticeSender,
-               ProgramRunner runner = runAndWait);
+  TunnelSender(std::vector<std::string> args, std::string exitNoticeSender,
+               TunnelSenderSystem system = TunnelSenderSystem());
 
   // The whole program: start-up, then what the command line asks for.
   // Returns the exit status; foreground mode does not return.
   int run();
 
-  void logLine(const std::string& text) { log_.line(text); }
   // Log line, "ERROR: %s\n", exit notice, status 1.
   [[noreturn]] void fatalError(const std::string& text);
 
  private:
   void startUp();
+  void print(const std::string& text);
   void printBanner();
   int usage();
+  int serviceCommand(Command command);
+  int dispatchService();
+  void serviceMain();
+  void controlHandler(unsigned long control);
+  void report(platform::ServiceState state, unsigned long waitHint = 0);
   void loadConfiguration();
-  void openEngine();
+  // The relay engine on the settings, with its key stream built.
+  void createEngine();
   [[noreturn]] void foreground();
 
   std::vector<std::string> args_;
-  platform::Clock& clock_;
-  RelayIo& io_;
   std::string exitNoticeSender_;
-  ProgramRunner runner_;
+  TunnelSenderSystem system_;
+  SystemRelayIo systemIo_;
+  RelayIo& io_;
   ProgramFiles files_;
   ProgramLog log_;
   TsendSettings settings_;
   // 3 until the configuration has been read; the destination is empty until then.
   int errorSeverity_ = 3;
   std::unique_ptr<RelayEngine> engine_;
+  std::unique_ptr<common::ServiceStatusReporter> reporter_;
+  // Set once by the control handler, read by the main loop between steps.
   std::atomic<bool> stop_{false};
+  bool outputClosed_ = false;
+  // The dispatcher may return as soon as the stopped state is reported;
+  // the service's own thread still has its last step and log line to do.
+  std::mutex endMutex_;
+  std::condition_variable endSignal_;
+  bool serviceEnded_ = false;
 };
 
 }  // namespace tsend

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -27,6 +28,8 @@ class FakeRelayIo : public tsend::RelayIo {
   std::uint32_t ownAddressValue = 0x0a000001;
   bool hasOwnAddress = true;
   bool waitFails = false;
+  // Called at the start of every wait (a test's way in while a step runs).
+  std::function<void()> onWait;
 
   void datagram(std::uint16_t port, const std::string& bytes, std::uint32_t from = 0x0a000009) {
     pending_[socketOf(port)].push_back({bytes, from});
@@ -51,6 +54,7 @@ class FakeRelayIo : public tsend::RelayIo {
   int waitReadable(const std::vector<platform::Socket>& sockets, int timeoutMs,
                    std::vector<platform::Socket>* ready) override {
     waitTimeouts.push_back(timeoutMs);
+    if (onWait) onWait();
     ready->clear();
     if (waitFails) return -1;
     for (platform::Socket s : sockets) {

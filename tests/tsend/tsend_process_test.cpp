@@ -296,4 +296,82 @@ TEST_F(TsendProcessTest, UsageForCheckAndOtherWords) {
   }
 }
 
+// The service commands with the tunnel sender's identity, and the service
+// itself, under the system's Service Control Manager (Wine's on win32).
+class TsendServiceTest : public TsendProcessTest {
+ protected:
+  void TearDown() override {
+#ifdef _WIN32
+    // A failed case must not leave the service in the shared prefix.
+    platform::ProcessOptions quiet;
+    quiet.stdoutPath = dir.file("teardown.txt");
+    platform::runProcess({program, "-remove"}, quiet, kTimeoutMs);
+#endif
+  }
+  std::string command(const std::string& word) {
+    EXPECT_EQ(runToEnd({word}), 0) << word;
+    return output();
+  }
+};
+
+const std::string kDisplayName = "Vormetta Tunnel Sender Service";
+
+#ifdef _WIN32
+
+TEST_F(TsendServiceTest, InstallStartRelayStopRemoveUnderTheManager) {
+  configure(config(startReceiver()));
+  EXPECT_EQ(command("-permit"), "Windows Service Manager Available.\n");
+  EXPECT_EQ(command("-install"), kDisplayName + " installed.\n");
+  EXPECT_TRUE(contains(log(), " : Service installed.\n") || contains(log(), " : Service installed.\r\n")) << log();
+
+  // The service depends on TCP/IP.
+  platform::ProcessOptions options;
+  options.stdoutPath = dir.file("reg.txt");
+  platform::runProcess({"C:\\windows\\system32\\reg.exe", "query",
+                        "HKLM\\System\\CurrentControlSet\\Services\\Vormetta Tunnel Sender", "/v", "DependOnService"},
+                       options, kTimeoutMs);
+  EXPECT_TRUE(contains(readFile(dir.file("reg.txt")), "Tcpip")) << readFile(dir.file("reg.txt"));
+
+  EXPECT_EQ(command("-start"), kDisplayName + " service started.\n");
+  ASSERT_TRUE(receivedCount(1)) << log();
+  EXPECT_TRUE(contains(received()[1], "payload=<46>Vormetta Tunnel Sender Service startup."));
+  sendDatagram(syslogPort, "<13>through the service");
+  ASSERT_TRUE(receivedCount(2)) << log();
+  EXPECT_TRUE(contains(received()[2], "payload=<13>through the service"));
+
+  const std::string stopped = command("-stop");
+  EXPECT_EQ(stopped.rfind("Stopping " + kDisplayName + ".", 0), 0u) << stopped;
+  EXPECT_TRUE(contains(stopped, kDisplayName + " service is stopped.\n")) << stopped;
+  EXPECT_TRUE(eventually([&] { return contains(log(), "Normal program exit."); })) << log();
+  EXPECT_TRUE(contains(log(), "Service controlled stop ordered..."));
+  EXPECT_TRUE(contains(log(), "System shutdown ordered."));
+
+  EXPECT_TRUE(contains(command("-mode"), program + " -mode auto | manual | disable\n"))
+      << "-mode without its value prints the usage";
+  EXPECT_EQ(command("-remove"), kDisplayName + " modified.\n" + kDisplayName + " removed.\n");
+  EXPECT_TRUE(contains(log(), "Service removed."));
+}
+
+#else
+
+TEST_F(TsendServiceTest, HostHasNoManager) {
+  const std::string noManager = "OpenSCManager failed - There is no Service Control Manager on this system. (0x26)\n";
+  EXPECT_EQ(command("-install"), noManager);
+  const auto lines = splitLines(log());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(contains(lines[2], " : Service installed."));
+  EXPECT_EQ(command("-remove"), noManager + noManager) << "mode, then remove";
+  EXPECT_TRUE(contains(log(), " : Service removed."));
+  EXPECT_EQ(command("-permit"), noManager);
+}
+
+#endif
+
+TEST_F(TsendServiceTest, WithoutManagerTheDispatcherFails) {
+  configure(config(6514));
+  EXPECT_EQ(runToEnd({}), 1);
+  EXPECT_TRUE(contains(output(), "\nThe Vormetta Tunnel Sender Service is running.\n"));
+  EXPECT_TRUE(contains(output(), "ERROR: dispatch_service failed.\n")) << output();
+}
+
 }  // namespace
