@@ -128,12 +128,7 @@ int TunnelSender::dispatchService() {
 }
 
 void TunnelSender::serviceMain() {
-  if (system_.closeOutput) {
-    system_.closeOutput();
-  } else {
-    std::fclose(stdout);
-    std::fclose(stderr);
-  }
+  system_.frame->closeStandardStreams();
   outputClosed_ = true;
   log_.line("Service started.");
   loadConfiguration();

@@ -32,7 +32,6 @@ struct TunnelSenderSystem {
   platform::ServiceFrame* frame = &platform::systemServiceFrame();
   ProgramRunner runner = runAndWait;
   std::function<void(const std::string&)> print;  // empty: standard output
-  std::function<void()> closeOutput;              // empty: close standard output and error
 };
 
 class TunnelSender {

@@ -22,6 +22,7 @@ class FakeServiceFrame : public platform::ServiceFrame {
     handler = std::move(h);
     return true;
   }
+  void closeStandardStreams() override { streamsClosed = true; }
   bool hasStatusHandle() override { return static_cast<bool>(handler); }
   bool setStatus(const platform::ServiceStatus& status) override {
     statuses.push_back(status);
@@ -33,6 +34,7 @@ class FakeServiceFrame : public platform::ServiceFrame {
   std::string handlerName;
   std::function<void(unsigned long)> handler;
   std::vector<platform::ServiceStatus> statuses;
+  bool streamsClosed = false;
 };
 
 class TunnelSenderServiceTest : public testsupport::TempDirTest {
@@ -60,13 +62,11 @@ TEST_F(TunnelSenderServiceTest, RunsUntilTheStopControl) {
     frame.handler(platform::kServiceControlStop);
   };
   std::string printed;
-  bool closed = false;
   tsend::TunnelSenderSystem system;
   system.clock = &clock;
   system.io = &io;
   system.frame = &frame;
   system.print = [&](const std::string& t) { printed += t; };
-  system.closeOutput = [&] { closed = true; };
   tsend::TunnelSender sender({dir.file("QX-tsend.exe")}, "./msgpost.exe", system);
   EXPECT_EQ(sender.run(), 0);
 
@@ -75,7 +75,7 @@ TEST_F(TunnelSenderServiceTest, RunsUntilTheStopControl) {
   EXPECT_EQ(printed,
             "\nThe Vormetta Tunnel Sender Service is running.\nType \"QX-tsend.exe ?\" for help on program "
             "arguments...\nCTRL+C to end execution.\n\n");
-  EXPECT_TRUE(closed);
+  EXPECT_TRUE(frame.streamsClosed);
 
   using S = platform::ServiceState;
   ASSERT_EQ(frame.statuses.size(), 4u);
