@@ -79,6 +79,32 @@ TEST_F(AgentProcessTest, CheckRunPrintsWarningsAndErrors) {
   EXPECT_EQ(log[2], "Invalid severity '9' specified in config file.");
 }
 
+// Bad input: a long line and binary bytes are read by the line rules, with
+// no crash, no hang and nothing lost after them.
+TEST_F(AgentProcessTest, CheckRunOfHostileFiles) {
+  // 1,000,000 characters without white space: 3289 pieces of 48 + 1 + 254 + 1
+  // characters, each an unknown directive, then a last one of 144.
+  writeFile(dir.file("QX-sysmsg.cnf"), std::string(1000000, 'x') + "\nDestinationPort 514\n");
+  RunResult r = run({program, "-check"});
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.out.size(), 3291u);
+  const std::string warning = "WARNING: Unknown Directive '" + std::string(48, 'x') + "' in config file.";
+  for (std::size_t i = 0; i + 1 < r.out.size(); ++i) ASSERT_EQ(r.out[i], warning) << i;
+  EXPECT_EQ(r.out.back(), "Check complete.");
+
+  std::string binary;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 100000; ++i) {
+    x = x * 1103515245u + 12345u;
+    binary += static_cast<char>(x >> 24);
+  }
+  writeFile(dir.file("QX-sysmsg.cnf"), binary + "\nDestinationPort 514");
+  r = run({program, "-check"});
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out.back(), "Check complete.");
+}
+
 TEST_F(AgentProcessTest, CheckRunOfAGoodFile) {
   writeFile(dir.file("QX-sysmsg.cnf"), "DestinationAddress localhost\nDestinationPort 514\nEventLog System\n");
   RunResult r = run({program, "/CHECKING"});
