@@ -14,7 +14,7 @@ program="$top/build/native/bin/QX-sysmsg"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vm-idle.XXXXXX")
 pid=
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,10 +24,14 @@ cp "$program" "$work/QX-sysmsg"
 printf 'DestinationAddress localhost\nDestinationPort 9\n' >"$work/QX-sysmsg.cnf"
 "$work/QX-sysmsg" -foreground >/dev/null &
 pid=$!
+# Start-up (loading, the first read) is left out: the CPU count starts
+# after two seconds.
+sleep 2
+read -r utime0 stime0 < <(awk '{print $14, $15}' "/proc/$pid/stat")
 sleep "$seconds"
 
 ticks=$(getconf CLK_TCK)
-read -r utime stime < <(awk '{print $14, $15}' "/proc/$pid/stat")
+read -r utime stime < <(awk -v u0="$utime0" -v s0="$stime0" '{print $14 - u0, $15 - s0}' "/proc/$pid/stat")
 rss_kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
 hwm_kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
 awk -v u="$utime" -v s="$stime" -v t="$ticks" -v n="$seconds" -v r="$rss_kb" -v h="$hwm_kb" 'BEGIN {
