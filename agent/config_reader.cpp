@@ -166,6 +166,10 @@ bool ConfigFileReader::handle(const std::string& name, const std::string& value)
   } else if (is(name, "MessagePrefix")) {
     placeWarning(in(kStartOfFile) | in(kGlobalSettings), "WARNING: 'MessagePrefix' ");
     settings_.messagePrefix = value.substr(0, kMessagePrefixMax);
+  } else if (is(name, "SupportContact")) {
+    // Where the event log monitor's reset messages send the operator for
+    // help; without it they name the built-in contact.
+    settings_.supportContact = value;
   } else if (is(name, "MsgDelayMsecs")) {
     placeWarning(in(kGlobalSettings), "WARNING: 'MessageDelayMsecs' ");
     int delay = common::toInt(value);

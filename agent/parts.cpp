@@ -1,10 +1,13 @@
 #include "agent/parts.h"
 
+#include <memory>
+
+#include "agent/event_log_source.h"
+
 namespace agent {
 
 // Sources are polled in the order they are added here: the event log
-// monitor first, then the log file monitor. None is part of this build yet,
-// so a pass is the pause, the marker check and nothing else.
-void installAgentParts(Agent&) {}
+// monitor first, then the log file monitor.
+void installAgentParts(Agent& agent) { agent.addSource(std::make_unique<EventLogSource>(agent)); }
 
 }  // namespace agent

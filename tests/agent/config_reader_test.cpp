@@ -165,6 +165,13 @@ TEST_F(ConfigReaderTest, TextsAreCutToTheirLimits) {
   EXPECT_EQ(r.config.settings.markerMessage, "");
 }
 
+TEST_F(ConfigReaderTest, SupportContactIsASettingAnywhereInTheFile) {
+  ReadOutcome r = read("DestinationPort 514\nEventLog System\nSupportContact the help desk, extension 4711  \n", true);
+  EXPECT_EQ(r.config.settings.supportContact, "the help desk, extension 4711");
+  EXPECT_EQ(r.config.directives.size(), 1u);
+  EXPECT_EQ(r.printed, "");
+}
+
 TEST_F(ConfigReaderTest, InvalidValuesStopTheReading) {
   const struct {
     const char* line;

@@ -1,0 +1,107 @@
+// The real QX-sysmsg with event logs: on the host it forwards the records
+// that vm-eventlog writes to a loopback receiver; on both targets it starts
+// with the system's (empty) event logs without errors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/env.h"
+#include "platform/hostroot.h"
+#include "platform/process.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+class AgentEventLogProcess : public testsupport::TempDirTest {
+ protected:
+  void SetUp() override {
+    agentDir = dir.file("agent");
+    fs::create_directories(agentDir);
+    fs::path target = fs::path(agentDir) / fs::path(testsupport::programFile("QX-sysmsg")).filename();
+    fs::copy_file(testsupport::programFile("QX-sysmsg"), target);
+    fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
+    program = target.string();
+  }
+  // Runs the event log tool to its end in the host world.
+  void tool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {testsupport::programFile("vm-eventlog")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_EQ(0, platform::runProcess(argv, platform::ProcessOptions(), 20000));
+  }
+  Lines programLog() {
+    Lines texts;
+    for (const std::string& line : testsupport::splitLines(testsupport::readFile(agentDir + "/QX-sysmsg.log"))) {
+      std::string::size_type cut = line.find(" : ");
+      texts.push_back(cut == std::string::npos ? line : line.substr(cut + 3));
+    }
+    return texts;
+  }
+  std::string agentDir;
+  std::string program;
+};
+
+TEST_F(AgentEventLogProcess, CheckRunWithTheSystemsEventLogs) {
+  platform::setEnv(platform::kHostRootVariable, "");  // the host's bare machine; Wine's own logs on win32
+  testsupport::writeFile(agentDir + "/QX-sysmsg.cnf",
+                         "DestinationAddress localhost\nDestinationPort 514\n"
+                         "EventLog Application\nDefaultFacility user\nDefaultSeverity auto\n"
+                         "EventLog System\nDefaultFacility local1\nDefaultSeverity auto\n"
+                         "EventLog Security\nDefaultFacility security\nDefaultSeverity auto\n");
+  platform::ProcessOptions opts;
+  opts.stdoutPath = dir.file("stdout.txt");
+  ASSERT_EQ(0, platform::runProcess({program, "-check"}, opts, 60000));
+  EXPECT_EQ(Lines{"Check complete."}, testsupport::splitLines(testsupport::readFile(opts.stdoutPath)));
+  Lines log = programLog();
+  ASSERT_EQ(2u, log.size());
+  EXPECT_EQ("System startup.", log[1]);
+}
+
+#ifndef _WIN32
+// The host event log store exists on posix only.
+TEST_F(AgentEventLogProcess, ForegroundForwardsNewRecordsWithTheChosenFacilityAndSeverity) {
+  platform::setEnv(platform::kHostRootVariable, dir.file("host"));
+  fs::create_directories(dir.file("host"));
+  tool({"register", "Application", "App"});
+  tool({"register", "System", "Disk"});
+  tool({"register", "Security"});
+  // Written before the start: not sent (and the logs are not empty, whose
+  // first record would be passed over).
+  tool({"write", "System", "Disk", "1", "information", "before the start"});
+  tool({"write", "Application", "App", "1", "information", "before the start"});
+
+  testsupport::UdpReceiver receiver;
+  testsupport::writeFile(agentDir + "/QX-sysmsg.cnf",
+                         "DestinationAddress localhost\nDestinationPort " + std::to_string(receiver.port()) +
+                             "\nDeduplicate 0\n"
+                             "EventLog System\nDefaultFacility local1\nDefaultSeverity auto\n"
+                             "UseSeverity critical\nMatchKeyWord failed\n"
+                             "UseFacility local4\nMatchKeyWord disk\n");
+  platform::ProcessOptions opts;
+  opts.stdoutPath = dir.file("stdout.txt");
+  platform::ChildProcess agent;
+  ASSERT_TRUE(agent.start({program, "-foreground"}, opts));
+  std::string datagram;
+  ASSERT_TRUE(receiver.receive(&datagram, 20000));
+  EXPECT_EQ(std::string("<46>Vormetta Syslog Message Service startup. (Foreground operation.)") + '\0', datagram);
+
+  tool({"write", "Application", "App", "5", "information", "not followed"});
+  tool({"write", "System", "Svc", "7036", "information", "Spooler", "running"});
+  tool({"write", "System", "Disk", "11", "error", "disk", "failed"});
+  Lines got;
+  for (int i = 0; i < 2 && receiver.receive(&datagram, 20000); ++i) got.push_back(datagram);
+  std::vector<std::string> extra = receiver.drain(1500);
+  agent.kill();
+
+  // local1 (17) with notice (5) for System information; the rules make the
+  // second local4 (20) and critical (2).
+  EXPECT_EQ((Lines{std::string("<141>System 7036: Svc: Spooler running ") + '\0',
+                   std::string("<162>System 11: Disk: disk failed ") + '\0'}),
+            got);
+  EXPECT_TRUE(extra.empty()) << extra.front();
+}
+#endif
+
+}  // namespace
