@@ -174,8 +174,9 @@ std::uint32_t EventLogMonitor::processRecord(std::size_t index, const unsigned c
   EventLogEntry& e = table_[index];
   if (outputLine) outputLine->clear();
   EventRecordHeader h;
-  if (!readEventRecordHeader(record, size, &h) || h.length == 0 || h.length > kEventRecordMaxLength ||
-      h.numStrings > kEventRecordMaxStrings) {
+  // A length that cannot even hold the fixed part is as malformed as 0.
+  if (!readEventRecordHeader(record, size, &h) || h.length < kEventRecordHeaderSize ||
+      h.length > kEventRecordMaxLength || h.numStrings > kEventRecordMaxStrings) {
     return e.nextRecordNumber + 1;
   }
   // The record's own length bounds everything rendering reads.

@@ -60,7 +60,7 @@ std::string logDir() {
 // The file of a log, empty when there is none.
 std::string findLogFile(const std::string& logName) {
   std::string dir = logDir();
-  if (dir.empty() || logName.empty()) return std::string();
+  if (dir.empty() || !host::isPlainName(logName)) return std::string();
   std::string file = host::findEntry(dir, logName + ".evt", false);
   return file.empty() ? std::string() : dir + "/" + file;
 }
@@ -279,7 +279,7 @@ EventLogApi& systemEventLog() {
 
 unsigned long createEventLog(const std::string& logName) {
   std::string dir = logDir();
-  if (dir.empty() || logName.empty() || logName.find('/') != std::string::npos) return kErrorInvalidParameter;
+  if (dir.empty() || !host::isPlainName(logName)) return kErrorInvalidParameter;
   std::string root = hostRoot();
   ::mkdir(root.c_str(), 0777);
   ::mkdir(dir.c_str(), 0777);

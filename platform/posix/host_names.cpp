@@ -49,6 +49,7 @@ std::vector<std::string> listEntries(const std::string& dir, bool directories) {
 }
 
 std::string findEntry(const std::string& dir, const std::string& name, bool directory) {
+  if (!isPlainName(name)) return std::string();
   // The exact name first: the usual case, and one stat instead of a listing.
   if (isKind(dir + "/" + name, directory)) return name;
   for (const std::string& n : listEntries(dir, directory)) {
@@ -57,18 +58,31 @@ std::string findEntry(const std::string& dir, const std::string& name, bool dire
   return std::string();
 }
 
+bool isPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
 std::vector<std::string> keyLevels(const std::string& path) {
   std::vector<std::string> levels;
   std::string cur;
+  bool plain = true;
+  auto take = [&]() {
+    if (cur.empty()) return;
+    if (!isPlainName(cur)) plain = false;
+    levels.push_back(cur);
+    cur.clear();
+  };
   for (char c : path) {
     if (c == '\\') {
-      if (!cur.empty()) levels.push_back(cur);
-      cur.clear();
+      take();
     } else {
       cur += c;
     }
   }
-  if (!cur.empty()) levels.push_back(cur);
+  take();
+  // A level that would leave the key's folder names no key of the host.
+  if (!plain) levels.assign(1, std::string(1, '\0'));
   return levels;
 }
 

@@ -18,7 +18,12 @@ std::string findEntry(const std::string& dir, const std::string& name, bool dire
 // The names of the sub-folders (or files) of dir, sorted without regard to case.
 std::vector<std::string> listEntries(const std::string& dir, bool directories);
 
-// Splits a backslash-separated key path into its levels (empty levels dropped).
+// A name that stays inside its folder: not empty, not "." or "..", no '/'.
+bool isPlainName(const std::string& name);
+
+// Splits a backslash-separated key path into its levels (empty levels
+// dropped). When a level is not a plain name the result is one level that
+// no folder holds, so such a key is never found or made.
 std::vector<std::string> keyLevels(const std::string& path);
 
 // True when the host has no root and logName is one of the bare machine's

@@ -124,6 +124,7 @@ bool createLocalMachineKey(const std::string& subKey) {
   for (const std::string& level : host::keyLevels(subKey)) {
     std::string found = host::findEntry(dir, level, true);
     if (found.empty()) {
+      if (!host::isPlainName(level)) return false;
       found = level;
       if (::mkdir((dir + "/" + found).c_str(), 0777) != 0) return false;
     }

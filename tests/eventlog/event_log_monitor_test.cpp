@@ -356,12 +356,14 @@ TEST_F(Monitor, MalformedRecordsArePassedOver) {
     std::vector<unsigned char> record;
   } cases[] = {
       {"length 0", good},
+      {"length below the fixed part", good},
       {"length above 20000", good},
       {"65 strings", eventlogtest::makeRecord(u"Svc", 1, std::vector<std::u16string>(65, u"s"), false)},
       {"shorter than the fixed part", std::vector<unsigned char>(good.begin(), good.begin() + 20)},
   };
   cases[0].record[0] = cases[0].record[1] = 0;
-  cases[1].record[0] = 0x21, cases[1].record[1] = 0x4e;  // 20001
+  cases[1].record[0] = 40;
+  cases[2].record[0] = 0x21, cases[2].record[1] = 0x4e;  // 20001
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     EXPECT_EQ(11u, monitor->processRecord(1, k.record.data(), k.record.size(), nullptr));

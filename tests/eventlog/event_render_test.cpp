@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "eventlog_world.h"
 
@@ -232,6 +233,24 @@ TEST_F(Rendering, WithMessageModule) {
   }
   EXPECT_EQ(logName + " 560: Svc: Object Open: f Accesses: ReadData WriteData %%4416 ",
             render(logName, u"Svc", 560, {u"f", u"%%4416 %%4417 %%4416"}));
+}
+
+TEST_F(Rendering, DamagedRecordsNeverReadPastTheirLength) {
+  // Records with random bytes in their fixed part and strings (the sanitizer
+  // build would report any read beyond the buffer).
+  std::mt19937 random(5);
+  const std::vector<unsigned char> good = makeRecord(u"Src", 1, {u"one", u"two", u"three"}, false);
+  for (bool unicode : {false, true}) {
+    config.settings.unicode = unicode;
+    for (int i = 0; i < 2000; ++i) {
+      std::vector<unsigned char> r = good;
+      for (int n = 0; n < 6; ++n) r[random() % r.size()] = static_cast<unsigned char>(random());
+      if (i % 3 == 0) r.resize(56 + random() % (r.size() - 56));
+      std::string text = renderer.render("Application", r.data(), r.size());
+      EXPECT_LE(text.size(), agent::kEventTextMax);
+      EXPECT_EQ(0u, text.rfind("Application ", 0));
+    }
+  }
 }
 
 }  // namespace

@@ -170,6 +170,15 @@ TEST_F(HostStore, RegistryKeysAndValuesWithoutRegardToCase) {
   EXPECT_FALSE(platform::queryStringValue(k, "Other", 100, &value));
   platform::closeKey(k);
   EXPECT_EQ(nullptr, platform::openLocalMachineKey("SYSTEM\\Nothing"));
+
+  // Names from records (a source name, a log name) never leave the host's folders.
+  for (const char* key : {"SYSTEM\\Top\\..", "SYSTEM\\..\\..", "SYSTEM\\Top\\.", "SYSTEM/Top"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(nullptr, platform::openLocalMachineKey(key));
+    EXPECT_FALSE(platform::createLocalMachineKey(std::string(key) + "\\x"));
+  }
+  EXPECT_EQ(nullptr, platform::systemEventLog().open("../registry"));
+  EXPECT_NE(0u, platform::createEventLog("a/b"));
 }
 
 TEST_F(HostStore, MessageFilesFormatWithTheInsertionRules) {
