@@ -17,6 +17,9 @@ class DatagramCipher {
   virtual std::string scramble(const std::string& text) = 0;
   // True when a cipher key is loaded, so that datagrams are encrypted.
   virtual bool keyLoaded() const = 0;
+  // The loaded key's date text ("AES-256 Key Generation Date: ..."), which
+  // the service's start-up message carries; empty without one.
+  virtual std::string keyDateText() const { return std::string(); }
   // The encrypted payload made from a datagram (its bytes, the terminating
   // zero byte included); the send operation puts one zero byte after it.
   virtual std::string encryptPayload(const std::string& datagram) = 0;

@@ -72,6 +72,7 @@ bool OutputChannel::isDuplicate(int priority, const std::string& text) {
 }
 
 void OutputChannel::send(const std::string& facility, const std::string& severity, const std::string& text) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   const int priority = priorityOf(facility, severity);
   if (isDuplicate(priority, text)) return;  // no log, no datagram, no echo, no delay
 
@@ -108,6 +109,7 @@ bool OutputChannel::appendProgramLog(const std::string& text) {
 }
 
 void OutputChannel::programLog(const std::string& text) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   // Counted even when the file cannot be opened: the limit is on entries
   // the program tried to write in this run.
   if (programLogEntries_ >= kProgramLogEntryLimit) return;
@@ -116,7 +118,10 @@ void OutputChannel::programLog(const std::string& text) {
 }
 
 void OutputChannel::errorReport(const std::string& text) {
-  lastErrorCode_ = platform::lastSystemError();
+  // Taken before the lock, which must not change it.
+  const unsigned long code = platform::lastSystemError();
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  lastErrorCode_ = code;
   // Not counted against the program-log limit: errors are always written.
   if (appendProgramLog(text)) send("internal", "error", text);
   console_.print("ERROR: " + text + "\n");

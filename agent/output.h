@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "agent/config.h"
@@ -79,6 +80,12 @@ class OutputChannel : public MessageSink {
 
   int programLogEntries_ = 0;
   unsigned long lastErrorCode_ = 0;
+
+  // The service's stop control writes the program log and reports on the
+  // dispatcher's thread while the service thread may be sending; the lock
+  // keeps the counter, the duplicate filter and the log lines whole. It is
+  // recursive because the send and the error report call each other.
+  std::recursive_mutex mutex_;
 };
 
 // The priority of a facility and severity name: facility number * 8 +

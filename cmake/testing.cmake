@@ -15,11 +15,21 @@ else()
   set(VM_GTEST_LIBS GTest::gmock GTest::gtest_main GTest::gtest)
 endif()
 
-# vm_add_gtest(name SOURCES ... LIBS ...): one test program whose cases are
-# discovered one by one, so ctest counts and reports each case.
+# vm_add_gtest(name SOURCES ... LIBS ... [PROPERTIES ...]): one test program
+# whose cases are discovered one by one, so ctest counts and reports each
+# case. PROPERTIES are given to every case (RESOURCE_LOCK, TIMEOUT).
 function(vm_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport ${VM_GTEST_LIBS})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+  if(ARG_PROPERTIES)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${ARG_PROPERTIES})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+  endif()
 endfunction()
+
+# Test cases that use the Service Control Manager with the services' own
+# names (install, stop, mode) share the prefix's one manager: they take
+# this lock so that they run one at a time.
+set(VM_SERVICE_MANAGER_LOCK RESOURCE_LOCK vormetta-service-manager)

@@ -156,7 +156,14 @@ TEST_F(AgentProcessTest, EveryStartRenewsTheProgramLogAndClearsHandOverFiles) {
       EXPECT_FALSE(std::filesystem::exists(dir.file(std::string("QX-sysmsg.cnf") + suffix))) << suffix;
     }
     if (!c.printsUsage) {
-      EXPECT_TRUE(r.out.empty()) << c.args[0];
+      // The service command's one line: natively the manager failure; under
+      // Wine whatever the prefix's manager answers.
+#ifdef _WIN32
+      EXPECT_EQ(r.out.size(), 1u) << c.args[0];
+#else
+      EXPECT_EQ(r.out, Lines{"OpenSCManager failed - There is no Service Control Manager on this system. (0x26)"})
+          << c.args[0];
+#endif
       continue;
     }
     ASSERT_EQ(r.out.size(), usage.size()) << c.args[0];

@@ -1,0 +1,89 @@
+// The agent's service frame.
+#include "agent/agent_service.h"
+
+#include <cstdlib>
+
+#include "common/service_identity.h"
+
+namespace agent {
+
+using platform::ServiceState;
+
+AgentService::AgentService(Agent& agent, platform::ServiceFrame& frame, std::function<void(int)> exitProcess)
+    : agent_(agent),
+      frame_(frame),
+      exitProcess_(exitProcess ? std::move(exitProcess) : [](int code) { std::exit(code); }),
+      reporter_(frame) {}
+
+int AgentService::run() {
+  agent_.console().print("\nThe Vormetta Syslog Message Service is running.\n");
+  agent_.console().print("Type \"QX-sysmsg ?\" for help on program arguments...\n");
+  agent_.console().print("CTRL+C to end execution.\n\n");
+  if (!frame_.runDispatcher(common::agentServiceIdentity().serviceName, [this] { serviceMain(); })) {
+    agent_.output().errorReport("dispatch_service failed.");
+  }
+  return 0;
+}
+
+bool AgentService::report(ServiceState state, unsigned long exitCode, unsigned long waitHint) {
+  if (reporter_.report(state, exitCode, waitHint)) return true;
+  agent_.output().errorReport("SetServiceStatus failed.");
+  return false;
+}
+
+void AgentService::reportStoppedOnFailure() {
+  if (frame_.hasStatusHandle()) report(ServiceState::kStopped, agent_.output().lastErrorCode());
+}
+
+void AgentService::serviceMain() {
+  agent_.output().setEcho(false);
+  frame_.closeStandardStreams();
+  if (!agent_.startUp()) {
+    exitProcess_(agent_.exitCode());
+    return;
+  }
+  // Without a handler the status reports below fail and say so; the
+  // service runs on all the same.
+  frame_.registerControlHandler(common::agentServiceIdentity().serviceName,
+                                [this](unsigned long code) { control(code); });
+  if (!report(ServiceState::kStartPending, 0, kStartPendingWaitHintMs)) reportStoppedOnFailure();
+  report(ServiceState::kRunning);
+
+  std::string startup = "Vormetta Syslog Message Service startup.";
+  if (DatagramCipher* cipher = agent_.cipher()) {
+    if (cipher->keyLoaded()) startup += " (" + cipher->keyDateText() + ")";
+  }
+  agent_.output().send("internal", "info", startup);
+  agent_.output().programLog("Beginning main loop.");
+
+  while (!stopFlag_) {
+    agent_.pass(Agent::PassOrder::Service);
+    // A reload that found the configuration file gone ends the process.
+    if (agent_.exitRequested()) {
+      exitProcess_(agent_.exitCode());
+      return;
+    }
+    if (stopRequested_) shutdown();
+  }
+  // Returning lets the dispatcher return on the main thread, which then
+  // ends the process with exit code 0.
+}
+
+void AgentService::control(unsigned long code) {
+  // Every other control is answered without a report.
+  if (code != platform::kServiceControlStop) return;
+  agent_.output().programLog("Service controlled stop ordered...");
+  report(ServiceState::kStopPending);
+  stopRequested_ = true;
+}
+
+void AgentService::shutdown() {
+  agent_.output().programLog("System shutdown.");
+  agent_.closeSources();
+  agent_.output().send("internal", "info", "Vormetta Syslog Message Service shutdown.");
+  agent_.clock().sleepMs(kShutdownWaitMs);
+  report(ServiceState::kStopped);
+  stopFlag_ = true;
+}
+
+}  // namespace agent
