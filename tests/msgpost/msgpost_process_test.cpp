@@ -136,6 +136,7 @@ TEST_F(MsgpostProcessTest, RefusalsPrintTheirLineAndExitOne) {
       {{"nosuchhost.invalid", "x"}, "ERROR: Unknown host 'nosuchhost.invalid'"},
       {{"127.0.0.1:514:514:5140", "x"}, "ERROR: Host argument too long (more than 19 characters)."},
       {{to, "x", "1", "2", "3"}, "ERROR: Wrong number of parameters."},
+      {{to, std::string(5000, 'm')}, "ERROR: Message too long (5000 characters, at most 1995)."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.args), 1) << c.line;
