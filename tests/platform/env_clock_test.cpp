@@ -53,9 +53,11 @@ TEST(Clock, FormatTime) {
 
 TEST(Clock, SystemClockMovesForward) {
   platform::Clock& c = platform::systemClock();
+  // The tick behind the monotonic clock may be as coarse as 16 ms, so ask
+  // only that a 50 ms sleep is seen as at least 30 ms.
   std::int64_t a = c.monotonicMs();
-  c.sleepMs(20);
-  EXPECT_GE(c.monotonicMs() - a, 15);
+  c.sleepMs(50);
+  EXPECT_GE(c.monotonicMs() - a, 30);
   EXPECT_GT(c.now(), 1600000000);
 }
 
