@@ -96,7 +96,7 @@ int agentMain(const std::vector<std::string>& args, platform::Clock& clock, Cons
   if (!program.directory.empty()) platform::setCurrentDirectory(program.directory);
 
   Agent agent(agentFiles(program.baseName), clock, console);
-  agent.setCipher(loadCipherKey(agent.files().keyFile, agent.output()));
+  agent.setCipher(loadCipherKey(agent.files().keyFile, agent.output(), clock));
   installAgentParts(agent);
 
   // Missing files are no error.

@@ -1,0 +1,136 @@
+// The agent's send operation with the key file cipher: the scrambled form
+// when EncryptData is on, the encrypted payload while a key is loaded.
+#include "agent/cipher_key.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "agent/output.h"
+#include "common/payload.h"
+#include "common/scramble.h"
+#include "test_support.h"
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::splitLines;
+using testsupport::writeFile;
+
+class QuietConsole : public agent::Console {
+ public:
+  void print(const std::string&) override {}
+};
+
+const char kKeyDate[] = "4d2b1a00";  // 2011/01/10 14:38:56 UTC
+const char kKeyText[] = "agent key text";
+
+class AgentCipher : public testsupport::TempDirTest {
+ protected:
+  AgentCipher() : channel(settings, clock, console, dir.file("QX-sysmsg.log")) {
+    settings.destinationAddress = "127.0.0.1";
+    settings.destinationPort = receiver.port();
+  }
+  // Loads the cipher from a key file (none when withKey is false) and opens the channel.
+  void start(bool withKey) {
+    if (withKey) {
+      std::string content;
+      ASSERT_TRUE(common::keyFileText(kKeyDate, kKeyText, 5, &content));
+      writeFile(dir.file("QX-sysmsg.key"), content);
+    }
+    cipher = agent::loadCipherKey(dir.file("QX-sysmsg.key"), channel, clock);
+    ASSERT_NE(cipher, nullptr);
+    EXPECT_EQ(cipher->keyLoaded(), withKey);
+    channel.setCipher(cipher.get());
+    ASSERT_EQ(channel.openSocket(), 0);
+  }
+  std::string sendOne(const std::string& text) {
+    channel.send("user", "info", text);
+    std::vector<std::string> got = receiver.drain(200);
+    return got.size() == 1 ? got[0] : std::string("(" + std::to_string(got.size()) + " datagrams)");
+  }
+  std::vector<std::string> logTexts() {
+    std::vector<std::string> texts;
+    for (const std::string& line : splitLines(readFile(dir.file("QX-sysmsg.log")))) {
+      std::string::size_type cut = line.find(" : ");
+      texts.push_back(cut == std::string::npos ? line : line.substr(cut + 3));
+    }
+    return texts;
+  }
+
+  testsupport::UdpReceiver receiver;
+  agent::AgentSettings settings;
+  testsupport::FakeClock clock;
+  QuietConsole console;
+  agent::OutputChannel channel;
+  std::unique_ptr<agent::DatagramCipher> cipher;
+};
+
+TEST_F(AgentCipher, PayloadHasItsExactLengthAndOneZeroByte) {
+  start(true);
+  const struct {
+    std::string text;
+    std::size_t blocks;
+  } cases[] = {{"abc", 1}, {"123456789012", 1}, {"1234567890123", 2}, {std::string(3000, 'x'), 64}};
+  for (const auto& c : cases) {
+    std::string datagram = sendOne(c.text);
+    const std::string plain = agent::datagramText(14, "", c.text);
+    EXPECT_EQ(datagram.size(), 7 + 8 + 16 * c.blocks + 1) << plain.size();
+    EXPECT_EQ(datagram.compare(0, 15, std::string("cdat://") + kKeyDate), 0);
+    EXPECT_EQ(datagram.back(), '\0');
+    std::string back;
+    ASSERT_TRUE(common::decryptPayload(datagram, kKeyDate, kKeyText, &back));
+    EXPECT_EQ(back, plain);
+    clock.advance(10);  // past any duplicate window
+  }
+}
+
+TEST_F(AgentCipher, ScrambledWhenEncryptDataIsOn) {
+  settings.encryptData = true;
+  start(false);
+  std::string datagram = sendOne("abc");
+  ASSERT_EQ(datagram.size(), 19 + 7 + 1u);
+  EXPECT_EQ(datagram.compare(0, 7, "data://"), 0);
+  EXPECT_EQ(datagram.back(), '\0');
+  EXPECT_EQ(common::descrambleText(datagram.substr(0, datagram.size() - 1)), "<14>abc");
+}
+
+TEST_F(AgentCipher, ScrambledThenEncryptedWithBoth) {
+  settings.encryptData = true;
+  start(true);
+  std::string datagram = sendOne("abc");
+  std::string scrambled;
+  ASSERT_TRUE(common::decryptPayload(datagram, kKeyDate, kKeyText, &scrambled));
+  EXPECT_EQ(scrambled.size(), 19 + 7u);
+  EXPECT_EQ(common::descrambleText(scrambled), "<14>abc");
+}
+
+TEST_F(AgentCipher, UnicodeModeTurnsEncryptionOff) {
+  settings.unicode = true;
+  start(true);
+  EXPECT_EQ(sendOne("abc"), std::string("<14>abc\0", 8));
+}
+
+TEST_F(AgentCipher, NoKeyFileNoEncryption) {
+  start(false);
+  EXPECT_EQ(sendOne("abc"), std::string("<14>abc\0", 8));
+  EXPECT_EQ(cipher->keyDateText(), "");
+}
+
+TEST_F(AgentCipher, LogLocalWritesPlainAndEncryptedLines) {
+  settings.logLocal = true;
+  start(true);
+  std::string datagram = sendOne("abc");
+  std::vector<std::string> log = logTexts();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0], "<14>abc");
+  EXPECT_EQ(log[1].compare(0, 15, std::string("cdat://") + kKeyDate), 0);
+}
+
+TEST_F(AgentCipher, KeyDateTextForTheStartUpMessage) {
+  start(true);
+  EXPECT_EQ(cipher->keyDateText(), "AES-256 Key Generation Date: 2011/01/10 14:38:56");
+}
+
+}  // namespace
