@@ -4,7 +4,8 @@
 // util-linux's logger sending the same message with the same priority to
 // the same receiver, in the same run (logger's RFC 3164 form adds a time
 // stamp, host name and tag). Each iteration waits until the datagram has
-// arrived. The ratio is msgpost's time over logger's.
+// arrived. BM_SingleMessageRatio runs the two in turn and reports the ratio
+// of msgpost's time over logger's; the two single benchmarks time each alone.
 //
 // Standard input: 200 lines through one run; the counter lines_per_s sets
 // msgpost's rate against its pacing floor of at least 20 ms per line with
@@ -12,6 +13,7 @@
 // (100 lines/s at most).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -113,6 +115,37 @@ void BM_LoggerSingleMessage(benchmark::State& state) {
                     "disk full"});
 }
 BENCHMARK(BM_LoggerSingleMessage)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// Both programs in turn, each iteration one run of each, so that a change
+// of load on the machine falls on both alike; ratio = msgpost / logger.
+void BM_SingleMessageRatio(benchmark::State& state) {
+  if (!platform::fileExists("/usr/bin/logger")) {
+    state.SkipWithError("logger is not installed");
+    return;
+  }
+  Receiver rx;
+  const std::string port = std::to_string(rx.port());
+  const std::vector<std::string> msgpost{binFile("msgpost"), "127.0.0.1:" + port, "disk full"};
+  const std::vector<std::string> logger{"/usr/bin/logger", "-d", "-n", "127.0.0.1", "-P", port, "--rfc3164",
+                                        "-p", "user.debug", "disk full"};
+  double msgpostSeconds = 0;
+  double loggerSeconds = 0;
+  for (auto _ : state) {
+    for (int which = 0; which < 2; ++which) {
+      auto start = std::chrono::steady_clock::now();
+      runToEnd(which == 0 ? msgpost : logger, std::string());
+      bool arrived = rx.take(1);
+      std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      (which == 0 ? msgpostSeconds : loggerSeconds) += took.count();
+      if (!arrived) state.SkipWithError("datagram did not arrive");
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["msgpost_us"] = msgpostSeconds / n * 1e6;
+  state.counters["logger_us"] = loggerSeconds / n * 1e6;
+  state.counters["ratio"] = loggerSeconds > 0 ? msgpostSeconds / loggerSeconds : 0;
+}
+BENCHMARK(BM_SingleMessageRatio)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 
 void BM_MsgpostStandardInput(benchmark::State& state) {
   const int lines = 200;
