@@ -131,6 +131,46 @@ class TsendProcessTest : public testsupport::TempDirTest {
   std::unique_ptr<platform::ChildProcess> receiver;
 };
 
+// One record as the destination sees it: everything up to the end of the connection.
+bool acceptRecord(platform::Socket listener, std::string* record) {
+  std::vector<platform::Socket> ready;
+  if (platform::waitReadable({listener}, kTimeoutMs, &ready) != 1) return false;
+  platform::Socket s = platform::tcpAccept(listener, nullptr);
+  char buf[8192];
+  int n;
+  record->clear();
+  while (platform::waitReadable({s}, kTimeoutMs, &ready) == 1 && (n = platform::tcpReceive(s, buf, sizeof buf)) > 0) {
+    record->append(buf, static_cast<std::size_t>(n));
+  }
+  platform::closeSocket(s);
+  return true;
+}
+
+TEST_F(TsendProcessTest, HelloArrivesAsTheMaskedTwentyOneByteRecord) {
+  platform::Socket listener = platform::tcpListen(0x7f000001, 0, 8);
+  configure(config(platform::localPort(listener)));
+  startForeground();
+  std::string record;
+  ASSERT_TRUE(acceptRecord(listener, &record)) << "start-up notice";
+  sendDatagram(syslogPort, "<13>hello");
+  ASSERT_TRUE(acceptRecord(listener, &record));
+  platform::closeSocket(listener);
+
+  // The record and its mask, computed here from the definitions.
+  const std::string payload = "<13>hello";
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < payload.size(); ++i) sum += static_cast<unsigned char>(payload[i]) ^ (12 + i);
+  std::string expected("\x00\x7f\x00\x00\x01", 5);
+  for (int b = 0; b < 4; ++b) expected += static_cast<char>((sum >> (8 * b)) & 0xff);
+  expected += std::string(3, '\0') + payload;
+  const std::string t = "tunnelkey";  // "tunnel key" without its blank
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::size_t k = 21 + i;
+    expected[i] = static_cast<char>(expected[i] ^ t[k % t.size()] ^ static_cast<char>((t.size() + k) % 256));
+  }
+  EXPECT_EQ(record, expected);
+}
+
 TEST_F(TsendProcessTest, RelaysEachKindOfDatagramToTheReceiver) {
   const std::uint16_t destination = startReceiver();
   configure(config(destination, "LogLocal TRUE\n"));
