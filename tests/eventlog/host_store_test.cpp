@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
+#include <set>
 
 #include "eventlog_world.h"
 #include "platform/msgmodule.h"
@@ -144,6 +146,29 @@ TEST_F(HostStore, DamagedFilesGive1500) {
   std::uint32_t first = 0;
   EXPECT_EQ(platform::kErrorEventLogFileCorrupt, readOne(h, kForwards, 1, false, 20000, &first));
   platform::systemEventLog().close(h);
+}
+
+TEST_F(HostStore, RandomDamageGivesErrorsOrWholeRecords) {
+  addLog("Application");
+  for (int i = 0; i < 20; ++i) write("Application", "Src", 1, 4, {std::string(static_cast<std::size_t>(i * 7), 'x')});
+  const std::string path = logFile("Application");
+  const std::string clean = testsupport::readFile(path);
+  std::mt19937 random(11);
+  const std::set<unsigned long> allowed = {0, platform::kErrorHandleEof, platform::kErrorInvalidParameter,
+                                           platform::kErrorInsufficientBuffer, platform::kErrorEventLogFileCorrupt};
+  for (int round = 0; round < 200; ++round) {
+    std::string damaged = clean;
+    for (int n = 0; n < 3; ++n) damaged[16 + random() % (damaged.size() - 16)] = static_cast<char>(random());
+    testsupport::writeFile(path, damaged);
+    platform::EventLogHandle h = platform::systemEventLog().open("Application");
+    ASSERT_NE(nullptr, h);
+    std::uint32_t first = 0;
+    for (std::uint32_t number = 1; number <= 21; ++number) {
+      EXPECT_EQ(1u, allowed.count(readOne(h, kForwards, number, number % 2 == 0, 600, &first)));
+    }
+    for (int n = 0; n < 25; ++n) EXPECT_EQ(1u, allowed.count(readOne(h, kBackwards, 0, false, 300, &first)));
+    platform::systemEventLog().close(h);
+  }
 }
 
 TEST_F(HostStore, RegistryKeysAndValuesWithoutRegardToCase) {
