@@ -72,9 +72,20 @@ bool OutputChannel::isDuplicate(int priority, const std::string& text) {
 }
 
 void OutputChannel::send(const std::string& facility, const std::string& severity, const std::string& text) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  // The message delay is waited outside the lock, so that the service's
+  // stop control is not held up by it.
+  int delayMs;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!sendOnce(facility, severity, text)) return;  // a duplicate: no delay either
+    delayMs = settings_.msgDelayMsecs;
+  }
+  clock_.sleepMs(delayMs);
+}
+
+bool OutputChannel::sendOnce(const std::string& facility, const std::string& severity, const std::string& text) {
   const int priority = priorityOf(facility, severity);
-  if (isDuplicate(priority, text)) return;  // no log, no datagram, no echo, no delay
+  if (isDuplicate(priority, text)) return false;  // no log, no datagram, no echo, no delay
 
   std::string datagram = datagramText(priority, settings_.messagePrefix, text);
   if (settings_.logLocal) programLog(datagram);
@@ -93,7 +104,7 @@ void OutputChannel::send(const std::string& facility, const std::string& severit
     platform::udpSendTo(socket_, destination_, datagram.data(), datagram.size());
   }
   if (echo_) console_.print(facility + " " + severity + " " + text + "\n");
-  clock_.sleepMs(settings_.msgDelayMsecs);
+  return true;
 }
 
 bool OutputChannel::appendProgramLog(const std::string& text) {

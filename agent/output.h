@@ -58,6 +58,8 @@ class OutputChannel : public MessageSink {
   const std::string& programLogPath() const { return programLogPath_; }
 
  private:
+  // The send without its message delay; false for a dropped duplicate.
+  bool sendOnce(const std::string& facility, const std::string& severity, const std::string& text);
   // Step 2 of the send: true when the message repeats the remembered one
   // within the window (it is then dropped).
   bool isDuplicate(int priority, const std::string& text);

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <memory>
 
@@ -207,6 +212,53 @@ TEST_F(AgentServiceTest, MissingConfigurationEndsTheProcessWithExitCode1) {
   service->serviceMain();
   EXPECT_EQ(exits, std::vector<int>{1});
   EXPECT_TRUE(frame.reports.empty());
+}
+
+// A clock whose first sleep holds its thread until released.
+class GateClock : public testsupport::FakeClock {
+ public:
+  void sleepMs(int ms) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!gated_) {
+      gated_ = true;
+      sleeping_ = true;
+      cv_.notify_all();
+      cv_.wait(lock, [this] { return released_; });
+    }
+    FakeClock::sleepMs(ms);
+  }
+  void waitUntilSleeping() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [this] { return sleeping_; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool gated_ = false, sleeping_ = false, released_ = false;
+};
+
+TEST_F(AgentServiceTest, StopControlIsNotHeldUpByAMessageDelay) {
+  GateClock gate;
+  agent::Agent delayed(agent::agentFiles(dir.file("QX-sysmsg")), gate, console);
+  servicetest::FakeServiceFrame plainFrame;
+  plainFrame.handler = [](unsigned long) {};
+  agent::AgentService delayedService(delayed, plainFrame, [](int) {});
+  std::thread sender([&] { delayed.output().send("user", "info", "a message whose delay is under way"); });
+  gate.waitUntilSleeping();
+  auto control = std::async(std::launch::async, [&] { delayedService.control(platform::kServiceControlStop); });
+  bool done = control.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  gate.release();
+  sender.join();
+  control.wait();
+  EXPECT_TRUE(done) << "the stop control waited for the sender's message delay";
+  ASSERT_EQ(plainFrame.reports.size(), 1u);
+  EXPECT_EQ(plainFrame.reports[0].state, ServiceState::kStopPending);
 }
 
 TEST_F(AgentServiceTest, ServiceRunFromAConsolePrintsTheBannerAndTheDispatcherFailure) {
