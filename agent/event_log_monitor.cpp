@@ -115,7 +115,12 @@ std::uint32_t EventLogMonitor::newestRecordNumber(platform::EventLogHandle handl
     error = api_.read(handle, kReadBackwards, 0, false, buf.data(), needed, &read, &needed);
   }
   EventRecordHeader h;
-  if (error != 0 || read == 0 || !readEventRecordHeader(buf.data(), read, &h)) return 1;  // an empty log
+  // An empty log answers with the end of the log. Its first record will be
+  // number 1, so "newest" is 0 and reading starts at that first record;
+  // counting it as 1 would never send the first record written after a
+  // start or a clear.
+  if ((error == platform::kErrorHandleEof || error == 0) && read == 0) return 0;
+  if (error != 0 || !readEventRecordHeader(buf.data(), read, &h)) return 1;
   return h.recordNumber;
 }
 

@@ -137,13 +137,29 @@ TEST_F(Monitor, RecordsWrittenBeforeTheStartAreNotSent) {
   EXPECT_EQ((std::vector<std::string>{"Application 1: Src: new-1 ", "Application 1: Src: new-2 "}), sink.texts());
 }
 
-TEST_F(Monitor, AnEmptyLogIsReadFromRecordTwo) {
+TEST_F(Monitor, AnEmptyLogIsReadFromItsFirstRecord) {
   follow("Application");
   start();
-  EXPECT_EQ(2u, monitor->table()[0].nextRecordNumber);
+  EXPECT_EQ(1u, monitor->table()[0].nextRecordNumber);
+  monitor->pass();  // nothing there yet: the end of the log, no report
+  EXPECT_TRUE(sink.sent.empty());
   writeMany("Application", 2);
   monitor->pass();
-  EXPECT_EQ((std::vector<std::string>{"Application 1: Src: r-2 "}), sink.texts());
+  EXPECT_EQ((std::vector<std::string>{"Application 1: Src: r-1 ", "Application 1: Src: r-2 "}), sink.texts());
+}
+
+TEST_F(Monitor, ALogClearedToEmptyIsFollowedFromItsFirstRecord) {
+  follow("Application");
+  write("Application", "Src", 1, 4, {"before"});
+  start();
+  ASSERT_EQ(0u, platform::clearEventLog("Application"));
+  monitor->pass();  // the clear is seen and the monitor reset on the empty log
+  ASSERT_EQ(1u, sentCount());
+  EXPECT_EQ("Application event log was cleared.", sink.sent[0].text);
+  writeMany("Application", 1, "after");
+  monitor->pass();
+  ASSERT_EQ(2u, sentCount());
+  EXPECT_EQ("Application 1: Src: after-1 ", sink.sent[1].text);
 }
 
 TEST_F(Monitor, AtMost99RecordsPerLogAndPass) {
@@ -270,7 +286,9 @@ TEST_F(Monitor, ALogThatCannotBeOpenedDoesNotStopTheLogsAfterIt) {
   writeMany("Application", 2, "app");
   writeMany("Beta", 2, "beta");
   monitor->pass();
-  EXPECT_EQ((std::vector<std::string>{"Application 1: Src: app-2 ", "Beta 1: Src: beta-2 "}), sink.texts());
+  EXPECT_EQ((std::vector<std::string>{"Application 1: Src: app-1 ", "Application 1: Src: app-2 ",
+                                      "Beta 1: Src: beta-1 ", "Beta 1: Src: beta-2 "}),
+            sink.texts());
   EXPECT_EQ((std::vector<std::string>{"Cannot open System windows event log", "Cannot open Alpha windows event log"}),
             sink.logLines);
 }
