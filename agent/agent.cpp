@@ -81,7 +81,10 @@ bool Agent::startUp() {
 
 void Agent::sourcesAndHandoff() {
   for (auto& source : sources_) source->pass();
-  if (handoff_ && handoff_->installHandedOverConfiguration()) reloadConfiguration();
+  if (handoff_ && handoff_->installHandedOverConfiguration()) {
+    reloadConfiguration();
+    if (!exitRequested_) handoff_->configurationReloaded();
+  }
 }
 
 void Agent::pauseRemoteAndMarker() {

@@ -56,6 +56,8 @@ class HandoffCheck {
   // True when a handed-over configuration was installed: the agent then runs
   // the configuration reload.
   virtual bool installHandedOverConfiguration() = 0;
+  // Called after the reload that followed an installed configuration.
+  virtual void configurationReloaded() {}
 };
 
 // The remote administration port, served once per pass without waiting.

@@ -163,6 +163,11 @@ bool ConfigFileReader::handle(const std::string& name, const std::string& value)
     if (port < 0 || port > 65535) return fail("Invalid listen port specified in config file.");
     settings_.listenPort = port;
     state_ = kGlobalSettings;
+  } else if (is(name, "ListenReadTimeout")) {
+    placeWarning(in(kStartOfFile) | in(kGlobalSettings), "WARNING: 'ListenReadTimeout' ");
+    int secs = common::toInt(value);
+    settings_.listenReadTimeoutSecs = secs < 1 ? 1 : (secs > kListenReadTimeoutMaxSecs ? kListenReadTimeoutMaxSecs : secs);
+    state_ = kGlobalSettings;
   } else if (is(name, "MessagePrefix")) {
     placeWarning(in(kStartOfFile) | in(kGlobalSettings), "WARNING: 'MessagePrefix' ");
     settings_.messagePrefix = value.substr(0, kMessagePrefixMax);

@@ -108,6 +108,7 @@ TEST_F(ConfigReaderTest, TwoLineFileGivesTheDefaults) {
   EXPECT_EQ(s.markerMinutes, 0);
   EXPECT_EQ(s.listenPort, 0);
   EXPECT_EQ(s.listenAuthMode, 3);
+  EXPECT_EQ(s.listenReadTimeoutSecs, 5);
   EXPECT_FALSE(s.logLocal);
   EXPECT_FALSE(s.encryptData);
   EXPECT_FALSE(s.unicode);
@@ -125,6 +126,9 @@ TEST_F(ConfigReaderTest, NumbersRangesAndClamps) {
       {"ListenPort abc", &agent::AgentSettings::listenPort, 0},
       {"ListenPort 65535", &agent::AgentSettings::listenPort, 65535},
       {"ListenAuthMode 0", &agent::AgentSettings::listenAuthMode, 0},
+      {"ListenReadTimeout 30", &agent::AgentSettings::listenReadTimeoutSecs, 30},
+      {"ListenReadTimeout 0", &agent::AgentSettings::listenReadTimeoutSecs, 1},
+      {"ListenReadTimeout 99999", &agent::AgentSettings::listenReadTimeoutSecs, 600},
       {"MsgDelayMsecs 1", &agent::AgentSettings::msgDelayMsecs, 10},
       {"MsgDelayMsecs 99999", &agent::AgentSettings::msgDelayMsecs, 5000},
       {"MsgDelayMsecs 250ms", &agent::AgentSettings::msgDelayMsecs, 250},
