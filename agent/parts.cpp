@@ -3,15 +3,24 @@
 #include <memory>
 
 #include "agent/event_log_source.h"
+#include "agent/handover.h"
 #include "agent/logfile_source.h"
+#include "agent/remote_port.h"
 
 namespace agent {
 
 // Sources are polled in the order they are added here: the event log
-// monitor first, then the log file monitor.
+// monitor first, then the log file monitor. The remote port's message dump
+// reads the same monitors.
 void installAgentParts(Agent& agent) {
-  agent.addSource(std::make_unique<EventLogSource>(agent));
-  agent.addSource(std::make_unique<LogFileSource>(agent.config(), agent.output(), agent.clock()));
+  auto eventLogs = std::make_unique<EventLogSource>(agent);
+  EventLogMonitor* eventLogMonitor = &eventLogs->monitor();
+  agent.addSource(std::move(eventLogs));
+  auto logFiles = std::make_unique<LogFileSource>(agent.config(), agent.output(), agent.clock());
+  const LogFileMonitorTable* logFileTable = &logFiles->table();
+  agent.addSource(std::move(logFiles));
+  agent.setHandoffCheck(std::make_unique<HandoverCheck>(agent.files().configFile, agent.output()));
+  agent.setRemotePort(std::make_unique<AgentRemotePort>(agent, eventLogMonitor, logFileTable));
 }
 
 }  // namespace agent

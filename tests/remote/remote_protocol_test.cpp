@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "common/scramble.h"
+#include "audit_texts.h"
 #include "fake_client.h"
 #include "platform/files.h"
 #include "recording_sink.h"
@@ -20,29 +20,8 @@ using testsupport::writeFile;
 
 const char kPeer[] = "10.9.8.7";
 
-std::string audit(int n, const std::string& peer = kPeer) {
-  const std::string cont = " address. Process will continue with no change to configuration parameters.";
-  switch (n) {
-    case 1: return "Vormetta Syslog Service: Invalid attempt to remotely access program configuration data from " + peer + cont;
-    case 2: return "Vormetta Syslog Service: No directive used during remote access attempt from " + peer + cont;
-    case 3: return "Vormetta Syslog Service: Invalid pass key used during remote access attempt from " + peer + cont;
-    case 4: return "Vormetta Syslog Service: Invalid directive used during remote access attempt from " + peer + cont;
-    case 5: return "Vormetta Syslog Service: Failed remote configuration attempt by " + peer +
-                   " address. Premature ending to upload transmission. No change to existing configuration parameters. ";
-    case 6: return "Vormetta Syslog Service: Failed remote configuration attempt by " + peer +
-                   " address. Unable to configure destination address or port. No change to existing configuration parameters. ";
-    case 7: return "Vormetta Syslog Service remotely reconfigured by " + peer +
-                   " address. Process will now resume execution with the new configuration parameters.";
-    case 8: return "Vormetta Syslog Service: Failed remote key exchange attempt by " + peer +
-                   " address. Premature ending to upload transmission. No change to existing encryption parameters. ";
-    case 9: return "Vormetta Syslog Service successful cipher key exchange by " + peer +
-                   " address. Process will now resume execution with the new encryption parameters.";
-  }
-  return "";
-}
-
 SentMessage auditMessage(int n, const std::string& peer = kPeer) {
-  return {n == 9 ? "auth" : "internal", (n == 7 || n == 9) ? "notice" : "error", audit(n, peer)};
+  return {remotetest::auditFacility(n), remotetest::auditSeverity(n), remotetest::auditText(n, peer)};
 }
 
 std::string field(std::int32_t v) { return agent::encodeLengthField(v); }

@@ -28,6 +28,8 @@ const char kUsage[] =
     "  -k FILE      read the pass key from the first line of FILE (default: $VORMETTA_PASS_KEY)\n"
     "  -s           send the request line scrambled (\"data://\")\n"
     "  -t SECONDS   time-out for the connection and every read (default 60)\n"
+    "  -w SECONDS   try a refused connection again for this long (default 3; the agent\n"
+    "               opens its port again about a second after each connection)\n"
     "  -b ADDRESS   connect from this local address\n"
     "  -d TEXT      send TEXT as the directive instead of the command's own (tests)\n"
     "  -r           end the request line with a carriage return and a line feed (tests)\n";
@@ -86,6 +88,10 @@ int main(int argc, char** argv) {
       int secs = std::atoi(args[++i].c_str());
       if (secs <= 0) return usage();
       target.timeoutMs = secs * 1000;
+    } else if (a == "-w" && hasValue) {
+      int secs = std::atoi(args[++i].c_str());
+      if (secs < 0) return usage();
+      target.retryRefusedMs = secs * 1000;
     } else if (a == "-b" && hasValue) {
       if (!platform::inetAddr(args[++i], &target.sourceAddress)) {
         std::fprintf(stderr, "vm-remote: not an IPv4 address: %s\n", args[i].c_str());

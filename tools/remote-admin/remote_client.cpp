@@ -11,6 +11,8 @@ namespace remoteclient {
 
 namespace {
 
+constexpr int kRetryPauseMs = 200;
+
 // A clock that gives the scrambler the offset we choose.
 class FixedOffsetClock : public platform::Clock {
  public:
@@ -39,8 +41,14 @@ class Connection {
       error_ = "cannot find host " + target.host;
       return;
     }
-    socket_ = platform::tcpConnectFrom(target.sourceAddress, platform::Endpoint{address, target.port},
-                                       target.timeoutMs);
+    platform::Clock& clock = platform::systemClock();
+    const std::int64_t giveUp = clock.monotonicMs() + target.retryRefusedMs;
+    for (;;) {
+      socket_ = platform::tcpConnectFrom(target.sourceAddress, platform::Endpoint{address, target.port},
+                                         target.timeoutMs);
+      if (socket_ != platform::kInvalidSocket || clock.monotonicMs() >= giveUp) break;
+      clock.sleepMs(kRetryPauseMs);
+    }
     if (socket_ == platform::kInvalidSocket) {
       error_ = "cannot connect to " + target.host + ":" + std::to_string(target.port) + ": " + netErrorText();
     }

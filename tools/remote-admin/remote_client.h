@@ -14,6 +14,10 @@ struct Target {
   std::uint16_t port = 0;
   std::uint32_t sourceAddress = 0;  // local address to connect from; 0: the system's choice
   int timeoutMs = 60000;            // for the connection and every read
+  // How long a refused connection is tried again: the agent closes its
+  // port after every connection and opens it at its next pass, about a
+  // second later.
+  int retryRefusedMs = 3000;
 };
 
 struct Request {
