@@ -192,7 +192,9 @@ class RemoteAgentModeTest : public RemoteAgentTest, public ::testing::WithParamI
 TEST_P(RemoteAgentModeTest, EveryDirective) {
   const int mode = GetParam();
   const bool keyChecked = mode == 2 || mode == 3;
-  const std::string config = baseConfig(mode);
+  writeFile(agentDir + "/app.log", "2011-01-02 10:22:33 an old line\nno time stamp\n");
+  const std::string config = baseConfig(mode) + "LogFile " + agentDir + "/app.log\nLogName App\n" +
+                             "DefaultFacility local1\nDefaultSeverity info\n";
   startAgent(config);
   eventTool({"write", "Application", "App", "7", "information", "an event for the dump"});
   ASSERT_TRUE(waitFor("an event for the dump"));
@@ -219,13 +221,19 @@ TEST_P(RemoteAgentModeTest, EveryDirective) {
   dmp.push_back(ahead);
   ASSERT_EQ(client(dmp), 0);
   Lines dump = splitLines(readFile(dir.file("dump.txt")));
-  ASSERT_GE(dump.size(), 2u);  // with the records the test writes to keep in step
-  EXPECT_NE(dump[0].find("written before the start"), std::string::npos) << dump[0];
+  ASSERT_GE(dump.size(), 3u);  // with the records the test writes to keep in step
+  EXPECT_NE(dump[1].find("written before the start"), std::string::npos) << dump[1];
   auto event = std::find_if(dump.begin(), dump.end(), [](const std::string& l) {
     return l.find(" user info Application 7: App: an event for the dump") != std::string::npos;
   });
   ASSERT_NE(event, dump.end());
   EXPECT_GT(event->substr(0, 19), now) << *event;
+  // The log file's line, moved by the same offset, comes first. The client
+  // took its clock a moment before the agent took its own, so the offset is
+  // a few seconds under 120.
+  EXPECT_LE(dump[0].substr(0, 19), "2011/01/02 10:24:33");
+  EXPECT_GE(dump[0].substr(0, 19), "2011/01/02 10:24:23");
+  EXPECT_NE(dump[0].find(" local1 info App  an old line"), std::string::npos) << dump[0];
   EXPECT_TRUE(std::is_sorted(dump.begin(), dump.end(), [](const std::string& a, const std::string& b) {
     return a.compare(0, 19, b, 0, 19) < 0;
   }));
@@ -245,7 +253,7 @@ TEST_P(RemoteAgentModeTest, EveryDirective) {
   EXPECT_TRUE(waitFor("<45>uploaded " + remotetest::auditText(7, "127.0.0.5")));
   eventTool({"write", "Application", "App", "8", "information", "after the upload"});
   EXPECT_TRUE(waitFor("<14>uploaded Application 8: App: after the upload"));
-  expectAgentFiles({"QX-sysmsg", "QX-sysmsg.cnf", "QX-sysmsg.key", "QX-sysmsg.log"});
+  expectAgentFiles({"QX-sysmsg", "QX-sysmsg.cnf", "QX-sysmsg.key", "QX-sysmsg.log", "app.log"});
 }
 
 INSTANTIATE_TEST_SUITE_P(AuthModes, RemoteAgentModeTest, ::testing::Values(0, 1, 2, 3));
