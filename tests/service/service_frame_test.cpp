@@ -16,7 +16,13 @@ const std::string D = "Vormetta Frame Test Service";
 
 class ServiceFrameTest : public testsupport::TempDirTest {
  protected:
-  void SetUp() override { program = servicetest::copyProgram("vm-frame-test-service", dir.path()); }
+  void SetUp() override {
+#ifdef _WIN32
+    // What a killed earlier run left behind would turn "installed" into "modified".
+    servicetest::removeServiceQuietly(kName);
+#endif
+    program = servicetest::copyProgram("vm-frame-test-service", dir.path());
+  }
   void TearDown() override {
 #ifdef _WIN32
     servicetest::removeServiceQuietly(kName);
