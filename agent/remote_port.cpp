@@ -22,7 +22,9 @@ AgentRemotePort::AgentRemotePort(Agent& agent, EventLogMonitor* eventLogs, const
       dump_(agent.config(), agent.output(), agent.clock(), eventLogs_.get(), logFiles),
       admin_(agent.config(), agent.output(), agent.clock(), remoteFiles(agent.files()),
              RemoteHooks{[&agent] { agent.reloadConfiguration(); },
-                         [&agent] { agent.setCipher(loadCipherKey(agent.files().keyFile, agent.output())); },
+                         [&agent] {
+                           agent.setCipher(loadCipherKey(agent.files().keyFile, agent.output(), agent.clock()));
+                         },
                          [this](long offset, const std::string& agentTime, const std::string& resultFile) {
                            dump_.collect(offset, agentTime, resultFile, admin_.ownAddress());
                          }}) {}
