@@ -16,7 +16,10 @@ const char kScramblerKeySetting[] = "VORMETTA_SCRAMBLER_KEY";
 const char kBuiltInScramblerKey[] =
     "PtY_gj)mU/h$Bel31iEl+2h-pC[[/h./YgCf,rL1s*p.N,~xn/.]yVm+i-h>A#~)2O7/6UMFx";
 // Applied to each key character before it is combined with a text character.
-const unsigned char kScramblerMask = 0x3F;
+// Keeping only the low five bits means a printable character (0x20 and up)
+// never turns into a zero byte or a line feed, so receivers that read the
+// scrambled text as a zero-terminated string or up to a line end get all of it.
+const unsigned char kScramblerMask = 0x1F;
 // Put before the text so that the receiver can tell a matching key text.
 const char kMarkerText[] = "Fk.M(#R5K<";
 const std::size_t kMarkerLength = sizeof kMarkerText - 1;

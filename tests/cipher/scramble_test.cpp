@@ -78,6 +78,18 @@ TEST(Scramble, ZeroBytesInTheScrambledFormAreKept) {
   EXPECT_GT(withZero, 0);
 }
 
+TEST(Scramble, PrintableTextsGiveNoZeroByteOrLineEnd) {
+  // Receivers read the scrambled text up to a zero byte or a line end.
+  FakeClock clock;
+  std::string text;
+  for (int k = 0x20; k < 0x7f; ++k) text += static_cast<char>(k);
+  for (int r = 0; r < 99; ++r) {
+    std::string s = common::scrambleText(text, clock);
+    EXPECT_EQ(s.find_first_of(std::string("\0\n\r", 3)), std::string::npos) << r;
+    clock.advanceMs(1);
+  }
+}
+
 TEST(Descramble, TextsThatAreNotScrambledPassUnchanged) {
   const char* cases[] = {"", "d", "data:/", "<14>hello", "DATA://abc", " data://x", "cdat://5f00"};
   for (const char* c : cases) EXPECT_EQ(common::descrambleText(c), c) << c;
