@@ -104,7 +104,12 @@ void relay(benchmark::State& state, bool bufferData) {
   }
   platform::closeSocket(sender);
   state.SetItemsProcessed(state.iterations() * kBatch);
+  // The receiver may still be reading the last connections; give it a
+  // moment (outside the timed loop) so the count is what arrived.
+  const long expected = static_cast<long>(state.iterations()) * kBatch + 1;  // and the start-up notice
+  for (int i = 0; i < 200 && receiver.records() < expected; ++i) platform::systemClock().sleepMs(10);
   state.counters["delivered"] = static_cast<double>(receiver.records());
+  state.counters["datagrams"] = static_cast<double>(expected - 1);
 }
 
 void BM_RelayBufferDataOff(benchmark::State& state) { relay(state, false); }
@@ -153,9 +158,13 @@ void BM_FullQueueMemory(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BareConnectSendClose)->Iterations(50)->UseRealTime();
-BENCHMARK(BM_RelayBufferDataOff)->Iterations(50)->UseRealTime();
-BENCHMARK(BM_RelayBufferDataOn)->Iterations(50)->UseRealTime();
+// Every record leaves a client socket in TIME_WAIT for a minute; 4000
+// connections a case keeps a run well inside the ephemeral port range, so
+// the later cases do not pay for the earlier ones. Runs less than a minute
+// apart still do.
+BENCHMARK(BM_BareConnectSendClose)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_RelayBufferDataOff)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_RelayBufferDataOn)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_FullQueueMemory)->Iterations(1);
 
 BENCHMARK_MAIN();
