@@ -9,13 +9,17 @@ namespace tsend {
 void ProgramLog::remove() { platform::removeFile(path_); }
 
 void ProgramLog::line(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
   // Counted before the test, so a run writes at most kLogLineLimit lines.
   if (lines_ < kLogLineLimit + 1) ++lines_;
   if (lines_ > kLogLineLimit) return;
   write(text);
 }
 
-void ProgramLog::fatalLine(const std::string& text) { write(text); }
+void ProgramLog::fatalLine(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  write(text);
+}
 
 void ProgramLog::write(const std::string& text) {
   // Text mode: on Windows the line ends in CR LF like every other log there.

@@ -3,6 +3,7 @@
 // for each line so that it can be read (and deleted) while the service runs.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "platform/clock.h"
@@ -30,6 +31,9 @@ class ProgramLog {
 
   std::string path_;
   platform::Clock& clock_;
+  // The service's control handler logs from the manager's thread while the
+  // main thread may be logging too.
+  std::mutex mutex_;
   int lines_ = 0;
 };
 

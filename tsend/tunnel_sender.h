@@ -77,7 +77,7 @@ class TunnelSender {
   std::unique_ptr<common::ServiceStatusReporter> reporter_;
   // Set once by the control handler, read by the main loop between steps.
   std::atomic<bool> stop_{false};
-  bool outputClosed_ = false;
+  std::atomic<bool> outputClosed_{false};
   // The dispatcher may return as soon as the stopped state is reported;
   // the service's own thread still has its last step and log line to do.
   std::mutex endMutex_;
