@@ -257,8 +257,10 @@ class HostEventLog : public EventLogApi {
       log->positioned = true;
       log->position = boundary;
       // Where the record after this one begins: reading backwards, known
-      // for the first record only (the boundary has moved since).
-      if (forwards || used == converted.size()) {
+      // for the first record only (the boundary has moved since). Forwards
+      // too only the first: readers use the first record of a buffer and
+      // seek to the one after it next, which must not walk the file.
+      if (used == converted.size()) {
         log->cached = true;
         log->cachedNumber = agent::readLe32(record.data() + 8) + 1;
         log->cachedOffset = forwards ? boundary : begin + record.size();
