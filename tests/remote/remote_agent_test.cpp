@@ -29,11 +29,19 @@ using Lines = std::vector<std::string>;
 const char kPassKey[] = "Open Sesame";
 const std::uint32_t kClientAddress = 0x7f000005;  // 127.0.0.5
 
+// A port the agent can listen on. Taken below the system's ephemeral range
+// (32768 and up), so that no other test's connection or port-0 bind can
+// take it between this probe and the agent's bind.
 std::uint16_t freeTcpPort() {
-  platform::Socket probe = platform::tcpListen(0x7f000001, 0, 1);
-  std::uint16_t port = platform::localPort(probe);
-  platform::closeSocket(probe);
-  return port;
+  const int first = 20000 + static_cast<int>(::getpid() * 37 % 12000);
+  for (int i = 0; i < 500; ++i) {
+    std::uint16_t port = static_cast<std::uint16_t>(first + i);
+    platform::Socket probe = platform::tcpListen(0, port, 1);
+    if (probe == platform::kInvalidSocket) continue;
+    platform::closeSocket(probe);
+    return port;
+  }
+  return 0;
 }
 
 std::string ipProgram() {

@@ -304,6 +304,46 @@ TEST_F(RemoteProtocolTest, DumpWithUnreadableClockLineHasNoOffset) {
   expectFiles({"QX-sysmsg.cnf"});
 }
 
+TEST_F(RemoteProtocolTest, ClientsClosingAtEveryBytePositionChangeNothing) {
+  const std::string before = readFile(files.configFile);
+  const std::string body = kGoodConfig;
+  for (const char* directive : {"put ", "key "}) {
+    const std::string exchange =
+        std::string(directive) + "Secret\n" + field(static_cast<std::int32_t>(body.size())) + body;
+    for (std::size_t cut = 0; cut < exchange.size(); ++cut) {
+      // A cut inside the length field leaves that read short of 4 bytes.
+      FakeClient client({exchange.substr(0, cut)});
+      admin.serve(client, kPeer);
+      EXPECT_EQ(readFile(files.configFile), before) << directive << cut;
+      expectFiles({"QX-sysmsg.cnf"});
+    }
+  }
+  EXPECT_EQ(reloads, 0);
+  EXPECT_EQ(keyLoads, 0);
+}
+
+TEST_F(RemoteProtocolTest, RequestsOfEveryLengthAndBinaryBytes) {
+  const std::string before = readFile(files.configFile);
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<char>(seed >> 16);
+  };
+  const std::size_t lengths[] = {0, 1, 3, 4, 5, 1021, 1022, 1023, 1024, 4096, 65536, 1 << 20};
+  for (int mode = 0; mode <= 3; ++mode) {
+    config.settings.listenAuthMode = mode;
+    for (std::size_t length : lengths) {
+      std::string request;
+      for (std::size_t i = 0; i < length; ++i) request.push_back(next());
+      FakeClient client({request, request});
+      admin.serve(client, kPeer);
+      EXPECT_EQ(readFile(files.configFile), before) << mode << " " << length;
+      expectFiles({"QX-sysmsg.cnf"});
+    }
+  }
+  EXPECT_EQ(reloads, 0);
+}
+
 // The listener over real loopback sockets.
 class RemoteListenerTest : public RemoteProtocolTest {
  protected:
