@@ -74,7 +74,10 @@ ConfigFileResult readConfigFile(const std::string& path, ConfigList* list) {
   char buf[4096];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  // A folder of that name opens on some systems and then fails to read.
+  const bool failed = std::ferror(f) != 0;
   std::fclose(f);
+  if (failed) return ConfigFileResult::Unreadable;
   readConfigText(text, list);
   return ConfigFileResult::Read;
 }

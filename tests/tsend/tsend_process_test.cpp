@@ -281,6 +281,14 @@ TEST_F(TsendProcessTest, FatalErrorsWithoutExitNoticeSender) {
   }
 }
 
+TEST_F(TsendProcessTest, UnreadableConfigurationFailsThePortCheck) {
+  fs::create_directory(dir.file("QX-tsend.cnf"));
+  EXPECT_EQ(runToEnd({"-foreground"}), 1);
+  EXPECT_TRUE(contains(output(), "QX-tsend.cnf - Permission denied.ERROR: Invalid value for \"SyslogListenPort\" in "
+                                 "configuration file.\n"))
+      << output();
+}
+
 TEST_F(TsendProcessTest, FatalErrorStartsExitNoticeSenderWithoutCommandInterpreter) {
   install("vm-tsend-record-args", "msgpost");
   const struct {
