@@ -19,9 +19,20 @@ int AgentService::run() {
   agent_.console().print("\nThe Vormetta Syslog Message Service is running.\n");
   agent_.console().print("Type \"QX-sysmsg ?\" for help on program arguments...\n");
   agent_.console().print("CTRL+C to end execution.\n\n");
-  if (!frame_.runDispatcher(common::agentServiceIdentity().serviceName, [this] { serviceMain(); })) {
+  if (!frame_.runDispatcher(common::agentServiceIdentity().serviceName, [this] {
+        serviceMain();
+        mainReturned_ = true;
+      })) {
     agent_.output().errorReport("dispatch_service failed.");
+    return 0;
   }
+  // The dispatcher returns as soon as the stopped state is reported, while
+  // the service thread is still on its way out of the service main, which
+  // uses this object and the agent: wait for it before they go away.
+  while (stopFlag_ && !mainReturned_) agent_.clock().sleepMs(1);
+  // A dispatcher that ends without a stop leaves the service thread
+  // running: end the process without tearing down what it uses.
+  if (!mainReturned_) exitProcess_(0);
   return 0;
 }
 
@@ -65,8 +76,8 @@ void AgentService::serviceMain() {
     }
     if (stopRequested_) shutdown();
   }
-  // Returning lets the dispatcher return on the main thread, which then
-  // ends the process with exit code 0.
+  // The dispatcher returns on the main thread, and run() ends the process
+  // with exit code 0.
 }
 
 void AgentService::control(unsigned long code) {
@@ -82,8 +93,11 @@ void AgentService::shutdown() {
   agent_.closeSources();
   agent_.output().send("internal", "info", "Vormetta Syslog Message Service shutdown.");
   agent_.clock().sleepMs(kShutdownWaitMs);
-  report(ServiceState::kStopped);
+  // The flag goes up before the report: once stopped is reported the
+  // dispatcher may return, and run() tells by the flag that the service
+  // main is about to end.
   stopFlag_ = true;
+  report(ServiceState::kStopped);
 }
 
 }  // namespace agent

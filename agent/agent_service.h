@@ -58,6 +58,7 @@ class AgentService {
   common::ServiceStatusReporter reporter_;
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> stopFlag_{false};
+  std::atomic<bool> mainReturned_{false};
 };
 
 }  // namespace agent

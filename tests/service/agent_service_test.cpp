@@ -99,9 +99,10 @@ class AgentServiceTest : public testsupport::TempDirTest {
   // The stop control arrives during pass `stopPass`, with code `code`.
   void stopDuringPass(int stopPass, unsigned long code = platform::kServiceControlStop) {
     agent.addSource(std::make_unique<TimelineSource>(timeline, stopPass, [this, code] {
-      service->control(code);
+      agent::AgentService* target = controlled ? controlled : service.get();
+      target->control(code);
       // A guard for the case that the control is not acted on.
-      if (code != platform::kServiceControlStop) service->control(platform::kServiceControlStop);
+      if (code != platform::kServiceControlStop) target->control(platform::kServiceControlStop);
     }));
   }
   std::vector<std::string> programLog() {
@@ -121,6 +122,8 @@ class AgentServiceTest : public testsupport::TempDirTest {
   std::vector<int> exits;
   std::unique_ptr<agent::AgentService> service =
       std::make_unique<agent::AgentService>(agent, frame, [this](int code) { exits.push_back(code); });
+  // The service the stop control goes to, when not `service`.
+  agent::AgentService* controlled = nullptr;
 };
 
 TEST_F(AgentServiceTest, StartsRunsAndStopsAfterThePassInWhichTheStopArrived) {
@@ -259,6 +262,27 @@ TEST_F(AgentServiceTest, StopControlIsNotHeldUpByAMessageDelay) {
   EXPECT_TRUE(done) << "the stop control waited for the sender's message delay";
   ASSERT_EQ(plainFrame.reports.size(), 1u);
   EXPECT_EQ(plainFrame.reports[0].state, ServiceState::kStopPending);
+}
+
+TEST_F(AgentServiceTest, ServiceRunEndsTheProcessWhenTheDispatcherEndsWithoutAStop) {
+  // The manager ends the dispatcher although the service main still runs
+  // (here: never ran): the process is ended rather than torn down.
+  class EndingFrame : public servicetest::FakeServiceFrame {
+   public:
+    bool runDispatcher(const std::string&, std::function<void()>) override { return true; }
+  } endingFrame;
+  agent::AgentService ended(agent, endingFrame, [this](int code) { exits.push_back(code); });
+  EXPECT_EQ(ended.run(), 0);
+  EXPECT_EQ(exits, std::vector<int>{0});
+
+  // A normal stop: the service main has returned, nothing is forced.
+  exits.clear();
+  stopDuringPass(1);
+  agent::AgentService stopped(agent, frame, [this](int code) { exits.push_back(code); });
+  controlled = &stopped;
+  EXPECT_EQ(stopped.run(), 0);
+  EXPECT_TRUE(stopped.stopFlag());
+  EXPECT_TRUE(exits.empty());
 }
 
 TEST_F(AgentServiceTest, ServiceRunFromAConsolePrintsTheBannerAndTheDispatcherFailure) {
