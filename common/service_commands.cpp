@@ -65,18 +65,36 @@ std::string ServiceCommands::lastErrorText() {
   return systemErrorText(code, manager_.errorDescription(code));
 }
 
+bool ServiceCommands::programPath(std::string* path) {
+  if (manager_.programPath(path)) return true;
+  print_("Unable to install " + identity_.displayName + " - " + lastErrorText() + "\n");
+  return false;
+}
+
+Handle ServiceCommands::openManager() {
+  Handle manager = manager_.openManager();
+  if (!manager) print_("OpenSCManager failed - " + lastErrorText() + "\n");
+  return manager;
+}
+
+bool ServiceCommands::openManagerAndService(Handle* manager, Handle* service) {
+  *manager = openManager();
+  if (!*manager) return false;
+  *service = manager_.openService(*manager, identity_.serviceName);
+  if (*service) return true;
+  // The text is taken before the close, which may change the last error.
+  std::string error = lastErrorText();
+  manager_.close(*manager);
+  print_("OpenService failed - " + error + "\n");
+  return false;
+}
+
 void ServiceCommands::install() {
   const std::string& D = identity_.displayName;
   std::string path;
-  if (!manager_.programPath(&path)) {
-    print_("Unable to install " + D + " - " + lastErrorText() + "\n");
-    return;
-  }
-  Handle manager = manager_.openManager();
-  if (!manager) {
-    print_("OpenSCManager failed - " + lastErrorText() + "\n");
-    return;
-  }
+  if (!programPath(&path)) return;
+  Handle manager = openManager();
+  if (!manager) return;
   platform::ServiceDefinition d = definition(ServiceStartType::kOnDemand, path);
   Handle service = manager_.openService(manager, identity_.serviceName);
   if (service) {
@@ -120,22 +138,10 @@ void ServiceCommands::mode(const std::string& value) {
       return;
   }
   std::string path;
-  if (!manager_.programPath(&path)) {
-    print_("Unable to install " + D + " - " + lastErrorText() + "\n");
-    return;
-  }
-  Handle manager = manager_.openManager();
-  if (!manager) {
-    print_("OpenSCManager failed - " + lastErrorText() + "\n");
-    return;
-  }
-  Handle service = manager_.openService(manager, identity_.serviceName);
-  if (!service) {
-    std::string error = lastErrorText();
-    manager_.close(manager);
-    print_("OpenService failed - " + error + "\n");
-    return;
-  }
+  if (!programPath(&path)) return;
+  Handle manager = 0;
+  Handle service = 0;
+  if (!openManagerAndService(&manager, &service)) return;
   if (manager_.changeService(service, definition(startType, path), false)) {
     print_(D + " modified.\n");
   } else {
@@ -156,27 +162,24 @@ void ServiceCommands::waitWhileStopPending(Handle service, platform::ServiceStat
   }
 }
 
+bool ServiceCommands::stopAndWait(Handle service, platform::ServiceStatus* status) {
+  if (!manager_.stopService(service, status)) return false;
+  print_("Stopping " + identity_.displayName + ".");
+  clock_.sleepMs(kPollMs);
+  waitWhileStopPending(service, status);
+  return true;
+}
+
 void ServiceCommands::remove() {
   const std::string& D = identity_.displayName;
   mode("m");
-  Handle manager = manager_.openManager();
-  if (!manager) {
-    print_("OpenSCManager failed - " + lastErrorText() + "\n");
-    return;
-  }
-  Handle service = manager_.openService(manager, identity_.serviceName);
-  if (!service) {
-    print_("OpenService failed - " + lastErrorText() + "\n");
-    manager_.close(manager);
-    return;
-  }
+  Handle manager = 0;
+  Handle service = 0;
+  if (!openManagerAndService(&manager, &service)) return;
   platform::ServiceStatus status;
   // A service that refuses the stop control is not running: it is deleted
   // without a word about stopping.
-  if (manager_.stopService(service, &status)) {
-    print_("Stopping " + D + ".");
-    clock_.sleepMs(kPollMs);
-    waitWhileStopPending(service, &status);
+  if (stopAndWait(service, &status)) {
     if (status.state == ServiceState::kStopped) {
       print_("\nService " + D + " stopped.\n");
     } else if (status.state == ServiceState::kRunning) {
@@ -196,17 +199,9 @@ void ServiceCommands::remove() {
 
 void ServiceCommands::start() {
   const std::string& D = identity_.displayName;
-  Handle manager = manager_.openManager();
-  if (!manager) {
-    print_("OpenSCManager failed - " + lastErrorText() + "\n");
-    return;
-  }
-  Handle service = manager_.openService(manager, identity_.serviceName);
-  if (!service) {
-    print_("OpenService failed - " + lastErrorText() + "\n");
-    manager_.close(manager);
-    return;
-  }
+  Handle manager = 0;
+  Handle service = 0;
+  if (!openManagerAndService(&manager, &service)) return;
   if (manager_.startService(service)) {
     // The line comes a second later whatever state the service is in by
     // then: it says the start was ordered, not that the service is up.
@@ -221,22 +216,11 @@ void ServiceCommands::start() {
 
 void ServiceCommands::stop() {
   const std::string& D = identity_.displayName;
-  Handle manager = manager_.openManager();
-  if (!manager) {
-    print_("OpenSCManager failed - " + lastErrorText() + "\n");
-    return;
-  }
-  Handle service = manager_.openService(manager, identity_.serviceName);
-  if (!service) {
-    print_("OpenService failed - " + lastErrorText() + "\n");
-    manager_.close(manager);
-    return;
-  }
+  Handle manager = 0;
+  Handle service = 0;
+  if (!openManagerAndService(&manager, &service)) return;
   platform::ServiceStatus status;
-  if (manager_.stopService(service, &status)) {
-    print_("Stopping " + D + ".");
-    clock_.sleepMs(kPollMs);
-    waitWhileStopPending(service, &status);
+  if (stopAndWait(service, &status)) {
     if (status.state == ServiceState::kStopped) {
       print_("\n" + D + " service is stopped.\n");
     } else {
@@ -251,15 +235,9 @@ void ServiceCommands::stop() {
 
 void ServiceCommands::permit() {
   std::string path;
-  if (!manager_.programPath(&path)) {
-    print_("Unable to install " + identity_.displayName + " - " + lastErrorText() + "\n");
-    return;
-  }
-  Handle manager = manager_.openManager();
-  if (!manager) {
-    print_("OpenSCManager failed - " + lastErrorText() + "\n");
-    return;
-  }
+  if (!programPath(&path)) return;
+  Handle manager = openManager();
+  if (!manager) return;
   print_("Windows Service Manager Available.\n");
   manager_.close(manager);
 }

@@ -67,9 +67,21 @@ class ServiceCommands {
   platform::ServiceDefinition definition(platform::ServiceStartType startType, const std::string& path) const;
   // The error text of the last failed manager call.
   std::string lastErrorText();
+  // The first steps of the commands. Each prints its own failure line, so
+  // a caller just returns when one fails.
+  // The running program's path, for the service definition.
+  bool programPath(std::string* path);
+  // The manager with full access; 0 on failure.
+  platform::ServiceManager::Handle openManager();
+  // The manager and then this identity's service; on success both are
+  // open and the caller closes them, on failure neither is.
+  bool openManagerAndService(platform::ServiceManager::Handle* manager, platform::ServiceManager::Handle* service);
   // Waits while the service stays stop pending, printing a dot a second;
   // *status keeps the last state that could be read.
   void waitWhileStopPending(platform::ServiceManager::Handle service, platform::ServiceStatus* status);
+  // Sends the stop control; when the service takes it, prints "Stopping
+  // <name>." and waits as above. False when the service refuses the stop.
+  bool stopAndWait(platform::ServiceManager::Handle service, platform::ServiceStatus* status);
 
   const ServiceIdentity& identity_;
   TextSink programLog_;
