@@ -5,14 +5,11 @@
 
 #include <memory>
 
+#include "portable/aes_blocks.h"
+
 namespace platform {
 
-namespace {
-
-bool aes256Ecb(bool encrypt, const std::string& key, const std::string& in, std::string* out) {
-  out->clear();
-  if (key.size() != kAes256KeySize || in.size() % kAesBlockSize != 0) return false;
-  if (in.empty()) return true;
+bool aes256EcbBlocks(bool encrypt, const std::string& key, const std::string& in, std::string* out) {
   std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   if (!ctx) return false;
   const auto* k = reinterpret_cast<const unsigned char*>(key.data());
@@ -31,16 +28,6 @@ bool aes256Ecb(bool encrypt, const std::string& key, const std::string& in, std:
   result.resize(in.size());
   *out = std::move(result);
   return true;
-}
-
-}  // namespace
-
-bool aes256EcbEncrypt(const std::string& key, const std::string& in, std::string* out) {
-  return aes256Ecb(true, key, in, out);
-}
-
-bool aes256EcbDecrypt(const std::string& key, const std::string& in, std::string* out) {
-  return aes256Ecb(false, key, in, out);
 }
 
 }  // namespace platform

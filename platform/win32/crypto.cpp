@@ -5,16 +5,17 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include "portable/aes_blocks.h"
+
 namespace platform {
 
 namespace {
 
 bool succeeded(NTSTATUS status) { return status >= 0; }
 
-bool aes256Ecb(bool encrypt, const std::string& key, const std::string& in, std::string* out) {
-  out->clear();
-  if (key.size() != kAes256KeySize || in.size() % kAesBlockSize != 0) return false;
-  if (in.empty()) return true;
+}  // namespace
+
+bool aes256EcbBlocks(bool encrypt, const std::string& key, const std::string& in, std::string* out) {
   BCRYPT_ALG_HANDLE alg = nullptr;
   if (!succeeded(::BCryptOpenAlgorithmProvider(&alg, BCRYPT_AES_ALGORITHM, nullptr, 0))) return false;
   BCRYPT_KEY_HANDLE handle = nullptr;
@@ -41,16 +42,6 @@ bool aes256Ecb(bool encrypt, const std::string& key, const std::string& in, std:
   ::BCryptCloseAlgorithmProvider(alg, 0);
   if (ok) *out = std::move(result);
   return ok;
-}
-
-}  // namespace
-
-bool aes256EcbEncrypt(const std::string& key, const std::string& in, std::string* out) {
-  return aes256Ecb(true, key, in, out);
-}
-
-bool aes256EcbDecrypt(const std::string& key, const std::string& in, std::string* out) {
-  return aes256Ecb(false, key, in, out);
 }
 
 }  // namespace platform
