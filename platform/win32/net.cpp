@@ -5,7 +5,6 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -64,13 +63,6 @@ bool inetAddr(const std::string& text, std::uint32_t* address) {
   return true;
 }
 
-std::string dottedAddress(std::uint32_t address) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", (address >> 24) & 255, (address >> 16) & 255,
-                (address >> 8) & 255, address & 255);
-  return buf;
-}
-
 bool lookupHost(const std::string& name, std::uint32_t* address) {
   hostent* h = ::gethostbyname(name.c_str());
   if (!h || h->h_addrtype != AF_INET || !h->h_addr_list || !h->h_addr_list[0]) return false;
@@ -84,11 +76,6 @@ std::string hostName() {
   char buf[256] = {0};
   if (::gethostname(buf, sizeof buf - 1) != 0) return std::string();
   return buf;
-}
-
-bool ownAddress(std::uint32_t* address) {
-  std::string name = hostName();
-  return !name.empty() && lookupHost(name, address);
 }
 
 Socket udpOpen() { return wrap(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)); }
