@@ -274,22 +274,25 @@ void RemoteAdministration::serveGet(ClientConnection& client) {
   if (client.send(field.data(), field.size()) != static_cast<int>(field.size())) return;
 
   // The chunked sender: every 1000 characters go in one send call and a
-  // pause of 10 ms, and so does the remainder at the end.
+  // pause of 10 ms, and so does the remainder at the end. Once a send fails
+  // or moves less than its chunk the client is gone (or has stopped
+  // reading) and the rest is not offered.
   file.rewind();
   std::string chunk;
   chunk.reserve(kReplyChunkSize);
+  bool sending = true;
   auto flush = [&] {
-    client.send(chunk.data(), chunk.size());
+    sending = client.send(chunk.data(), chunk.size()) == static_cast<int>(chunk.size());
     clock_.sleepMs(kReplyChunkPauseMs);
     chunk.clear();
   };
-  for (std::int64_t i = 0; i < count; ++i) {
+  for (std::int64_t i = 0; sending && i < count; ++i) {
     int c = file.next();
     if (c == EOF) break;
     chunk.push_back(static_cast<char>(c));
     if (chunk.size() == kReplyChunkSize) flush();
   }
-  if (!chunk.empty()) flush();
+  if (sending && !chunk.empty()) flush();
   drainUntilClosed(client);
 }
 

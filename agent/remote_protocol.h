@@ -43,10 +43,13 @@ class ClientConnection {
   virtual void close() = 0;
 };
 
-// A client on a connected socket; every receive waits at most timeoutMs.
+// A client on a connected socket; every receive, and every send, waits at
+// most timeoutMs, so a client that stops reading cannot hold the agent either.
 class SocketClient : public ClientConnection {
  public:
-  SocketClient(platform::Socket socket, int timeoutMs) : socket_(socket), timeoutMs_(timeoutMs) {}
+  SocketClient(platform::Socket socket, int timeoutMs) : socket_(socket), timeoutMs_(timeoutMs) {
+    platform::setSendTimeout(socket_, timeoutMs_);
+  }
   ~SocketClient() override { close(); }
   SocketClient(const SocketClient&) = delete;
   SocketClient& operator=(const SocketClient&) = delete;

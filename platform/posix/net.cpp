@@ -195,6 +195,11 @@ int tcpReceive(Socket s, void* buffer, std::size_t capacity) {
   return n < 0 ? -1 : static_cast<int>(n);
 }
 
+bool setSendTimeout(Socket s, int timeoutMs) {
+  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  return ::setsockopt(static_cast<int>(s), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
+}
+
 std::uint16_t localPort(Socket s) {
   sockaddr_in sa{};
   socklen_t len = sizeof sa;

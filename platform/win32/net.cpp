@@ -194,6 +194,11 @@ int tcpReceive(Socket s, void* buffer, std::size_t capacity) {
   return n == SOCKET_ERROR ? -1 : n;
 }
 
+bool setSendTimeout(Socket s, int timeoutMs) {
+  DWORD ms = timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 1;
+  return ::setsockopt(raw(s), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms) == 0;
+}
+
 std::uint16_t localPort(Socket s) {
   sockaddr_in sa{};
   int len = sizeof sa;

@@ -80,6 +80,27 @@ TEST_F(NetTest, TcpConnectSendReceiveClose) {
   platform::closeSocket(l);
 }
 
+TEST_F(NetTest, SendTimeOutEndsASendToAPeerThatDoesNotRead) {
+  platform::Socket l = platform::tcpListen(0x7f000001, 0, 1);
+  ASSERT_NE(l, platform::kInvalidSocket);
+  platform::Socket c = platform::tcpConnect(Endpoint{0x7f000001, platform::localPort(l)}, 5000);
+  ASSERT_NE(c, platform::kInvalidSocket);
+  platform::Socket s = platform::tcpAccept(l, nullptr);  // never reads
+  ASSERT_NE(s, platform::kInvalidSocket);
+  ASSERT_TRUE(platform::setSendTimeout(c, 200));
+  // Without the time-out one of these sends would block for ever once the
+  // connection's buffers are full; with it a send fails or comes back short.
+  std::vector<char> block(1 << 20, 'x');
+  bool ended = false;
+  for (int i = 0; i < 512 && !ended; ++i) {
+    ended = platform::tcpSend(c, block.data(), block.size()) != static_cast<int>(block.size());
+  }
+  EXPECT_TRUE(ended);
+  platform::closeSocket(s);
+  platform::closeSocket(c);
+  platform::closeSocket(l);
+}
+
 TEST_F(NetTest, TcpConnectToClosedPortFails) {
   platform::Socket l = platform::tcpListen(0x7f000001, 0, 1);
   std::uint16_t port = platform::localPort(l);

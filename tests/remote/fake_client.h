@@ -28,7 +28,10 @@ class FakeClient : public agent::ClientConnection {
     return static_cast<int>(take);
   }
   int send(const char* data, std::size_t n) override {
+    ++sendAttempts;
     if (closed) return -1;
+    // A client that has stopped reading: the send times out.
+    if (failSendsAfter >= 0 && static_cast<int>(sends.size()) >= failSendsAfter) return -1;
     sends.emplace_back(data, n);
     return static_cast<int>(n);
   }
@@ -42,6 +45,8 @@ class FakeClient : public agent::ClientConnection {
   }
 
   std::vector<std::string> sends;
+  int sendAttempts = 0;
+  int failSendsAfter = -1;  // >= 0: sends after that many fail
   bool closed = false;
   int reads = 0;
 

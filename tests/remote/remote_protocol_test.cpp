@@ -187,6 +187,17 @@ TEST_F(RemoteProtocolTest, GetSendsChunksOf1000WithPauses) {
   EXPECT_TRUE(sink.sent.empty());
 }
 
+TEST_F(RemoteProtocolTest, GetStopsAtTheFirstFailedSend) {
+  // A client that stops reading makes a send time out; the rest of the
+  // reply is not offered, so the agent is back to its sources at once.
+  writeFile(files.configFile, std::string(5000, 'c'));
+  FakeClient client({"GET secret\n"});
+  client.failSendsAfter = 2;
+  admin.serve(client, kPeer);
+  EXPECT_EQ(client.sends, (std::vector<std::string>{field(5000), std::string(1000, 'c')}));
+  EXPECT_EQ(client.sendAttempts, 3);
+}
+
 TEST_F(RemoteProtocolTest, GetCountsACarriageReturnAndLineFeedAsOne) {
   writeFile(files.configFile, std::string("a\r\nb\rc\n\x1a\xff", 9));
   config.settings.listenAuthMode = 0;

@@ -74,6 +74,11 @@ Socket tcpConnectFrom(std::uint32_t sourceAddress, const Endpoint& to, int timeo
 int tcpSend(Socket s, const void* data, std::size_t length);
 int tcpReceive(Socket s, void* buffer, std::size_t capacity);
 
+// Bounds every later blocking send on the socket to timeoutMs: a send that
+// cannot go on for that long fails (or returns what it moved) instead of
+// waiting for a peer that does not read.
+bool setSendTimeout(Socket s, int timeoutMs);
+
 // The local port a socket is bound to (0 when unknown): lets tests bind port 0.
 std::uint16_t localPort(Socket s);
 
