@@ -64,17 +64,10 @@ bool resolveDestinationAddress(const std::string& value, std::string* dotted) {
     *dotted = platform::ownAddress(&address) ? platform::dottedAddress(address) : value;
     return true;
   }
-  if (platform::inetAddr(value, &address)) {
-    // inet_addr also takes "1.2.3" and "0x7f.0.0.1": only a strict dotted
-    // quad is an address here.
-    if (!common::isStrictDottedQuad(value)) return false;
-    *dotted = value;
-    return true;
-  }
-  // Any other value is a host name, looked up once, now.
-  if (!platform::lookupHost(value, &address)) return false;
-  *dotted = platform::dottedAddress(address);
-  return true;
+  // inet_addr also takes "1.2.3" and "0x7f.0.0.1": only a strict dotted
+  // quad is an address here. Any other value is a host name, looked up
+  // once, now.
+  return common::resolveHost(value, &address, dotted) == common::HostResolution::kResolved;
 }
 
 namespace {

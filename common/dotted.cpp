@@ -1,5 +1,7 @@
 #include "common/dotted.h"
 
+#include "platform/net.h"
+
 namespace common {
 
 bool isStrictDottedQuad(const std::string& text) {
@@ -19,6 +21,20 @@ bool isStrictDottedQuad(const std::string& text) {
     if (digits == 0 || value > 255) return false;
   }
   return i == text.size();
+}
+
+HostResolution resolveHost(const std::string& host, std::uint32_t* address, std::string* dotted) {
+  std::uint32_t a = 0;
+  if (platform::inetAddr(host, &a)) {
+    if (!isStrictDottedQuad(host)) return HostResolution::kInvalidAddress;
+    *address = a;
+    *dotted = host;
+    return HostResolution::kResolved;
+  }
+  if (!platform::lookupHost(host, &a)) return HostResolution::kUnknownHost;
+  *address = a;
+  *dotted = platform::dottedAddress(a);
+  return HostResolution::kResolved;
 }
 
 }  // namespace common

@@ -15,20 +15,17 @@ namespace {
 // a strict dotted quad ("127.1" is refused); anything else is looked up.
 // On failure the error line is printed and false returned.
 bool resolveHost(const std::string& host, std::uint32_t* address, std::string* dotted, Console& console) {
-  if (platform::inetAddr(host, address)) {
-    if (!common::isStrictDottedQuad(host)) {
+  switch (common::resolveHost(host, address, dotted)) {
+    case common::HostResolution::kResolved:
+      return true;
+    case common::HostResolution::kInvalidAddress:
       console.print("ERROR: Invalid IP address '" + host + "'\n");
       return false;
-    }
-    *dotted = host;
-    return true;
+    case common::HostResolution::kUnknownHost:
+      console.print("ERROR: Unknown host '" + host + "'\n");
+      return false;
   }
-  if (!platform::lookupHost(host, address)) {
-    console.print("ERROR: Unknown host '" + host + "'\n");
-    return false;
-  }
-  *dotted = platform::dottedAddress(*address);
-  return true;
+  return false;
 }
 
 }  // namespace

@@ -67,4 +67,27 @@ TEST(DottedQuad, StrictForm) {
   for (const auto& c : cases) EXPECT_EQ(common::isStrictDottedQuad(c.text), c.ok) << c.text;
 }
 
+TEST(HostResolution, AddressTextIsItsOwnDottedText) {
+  const struct {
+    const char* text;
+    common::HostResolution result;
+    std::uint32_t address;
+    const char* dotted;
+  } cases[] = {
+      {"10.1.2.3", common::HostResolution::kResolved, 0x0a010203u, "10.1.2.3"},
+      // inet_addr reads the leading zero as octal; the text stays as given.
+      {"010.1.2.3", common::HostResolution::kResolved, 0x08010203u, "010.1.2.3"},
+      {"127.1", common::HostResolution::kInvalidAddress, 0, "unchanged"},
+      {"0x7f.0.0.1", common::HostResolution::kInvalidAddress, 0, "unchanged"},
+      {"nosuchhost.invalid", common::HostResolution::kUnknownHost, 0, "unchanged"},
+  };
+  for (const auto& c : cases) {
+    std::uint32_t address = 0;
+    std::string dotted = "unchanged";
+    EXPECT_EQ(common::resolveHost(c.text, &address, &dotted), c.result) << c.text;
+    EXPECT_EQ(address, c.address) << c.text;
+    EXPECT_EQ(dotted, c.dotted) << c.text;
+  }
+}
+
 }  // namespace
