@@ -1,18 +1,11 @@
 #include "agent/output.h"
 
-#include <cstdio>
-
 #include "common/names.h"
+#include "common/program_log_line.h"
 #include "common/text.h"
 #include "platform/syserror.h"
 
 namespace agent {
-
-namespace {
-
-constexpr const char* kProgramLogTimeFormat = "%Y/%m/%d %H:%M:%S";
-
-}  // namespace
 
 int priorityOf(const std::string& facility, const std::string& severity) {
   return common::facilityNumber(facility) * 8 + common::severityNumber(severity);
@@ -108,15 +101,7 @@ bool OutputChannel::sendOnce(const std::string& facility, const std::string& sev
 }
 
 bool OutputChannel::appendProgramLog(const std::string& text) {
-  std::FILE* f = std::fopen(programLogPath_.c_str(), "a");
-  if (!f) return false;
-  std::string line = platform::formatTime(kProgramLogTimeFormat, clock_.localTime(clock_.now()));
-  line += " : ";
-  line += text;
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), f);
-  std::fclose(f);
-  return true;
+  return common::appendProgramLogLine(programLogPath_, clock_, text);
 }
 
 void OutputChannel::programLog(const std::string& text) {

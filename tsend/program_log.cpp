@@ -1,7 +1,6 @@
 #include "tsend/program_log.h"
 
-#include <cstdio>
-
+#include "common/program_log_line.h"
 #include "platform/files.h"
 
 namespace tsend {
@@ -22,14 +21,8 @@ void ProgramLog::fatalLine(const std::string& text) {
 }
 
 void ProgramLog::write(const std::string& text) {
-  // Text mode: on Windows the line ends in CR LF like every other log there.
-  std::FILE* f = std::fopen(path_.c_str(), "a");
-  if (f == nullptr) return;  // the log cannot fail loudly: the line is lost
-  const std::string stamp = platform::formatTime("%Y/%m/%d %H:%M:%S", clock_.localTime(clock_.now()));
-  std::fprintf(f, "%s : ", stamp.c_str());
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fputc('\n', f);
-  std::fclose(f);
+  // A line the file does not take is lost: the log cannot fail loudly.
+  common::appendProgramLogLine(path_, clock_, text);
 }
 
 }  // namespace tsend
