@@ -14,12 +14,6 @@ using testsupport::splitLines;
 using testsupport::writeFile;
 using Lines = std::vector<std::string>;
 
-#ifdef _WIN32
-const char* const kExe = ".exe";
-#else
-const char* const kExe = "";
-#endif
-
 struct RunResult {
   int exitCode;
   Lines out;
@@ -27,14 +21,9 @@ struct RunResult {
 
 class AgentProcessTest : public testsupport::TempDirTest {
  protected:
-  // Copies the built agent into the test folder under a name.
+  // Copies the built agent into a folder under a name.
   std::string install(const std::string& folder, const std::string& name) {
-    namespace fs = std::filesystem;
-    fs::create_directories(folder);
-    fs::path target = fs::path(folder) / (name + kExe);
-    fs::copy_file(testsupport::programFile("QX-sysmsg"), target, fs::copy_options::overwrite_existing);
-    fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
-    return target.string();
+    return testsupport::copyProgram("QX-sysmsg", folder, name);
   }
   void SetUp() override { program = install(dir.path(), "QX-sysmsg"); }
 

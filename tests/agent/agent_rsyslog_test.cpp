@@ -18,10 +18,7 @@ TEST_F(AgentRsyslogTest, RsyslogParsesPriorityAndText) {
 
   namespace fs = std::filesystem;
   const std::string agentFolder = dir.file("agent");
-  fs::create_directories(agentFolder);
-  const fs::path program = fs::path(agentFolder) / "QX-sysmsg";
-  fs::copy_file(testsupport::programFile("QX-sysmsg"), program);
-  fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
+  const fs::path program = testsupport::copyProgram("QX-sysmsg", agentFolder);
   testsupport::writeFile((fs::path(agentFolder) / "QX-sysmsg.cnf").string(),
                          "DestinationAddress localhost\nDestinationPort " + std::to_string(rsyslog.port()) +
                              "\nMessagePrefix agent-host\nMarkerMinutes 1\nMarkerMessage MARK %Y\n");

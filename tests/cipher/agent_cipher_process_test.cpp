@@ -1,6 +1,5 @@
 // The real QX-sysmsg with a key file or EncryptData, read back with the
 // cipher tools as the receiving server would.
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,22 +14,11 @@ using testsupport::programFile;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-#ifdef _WIN32
-const char* const kExe = ".exe";
-#else
-const char* const kExe = "";
-#endif
-
 const std::string kStartup = "<46>Vormetta Syslog Message Service startup. (Foreground operation.)";
 
 class AgentCipherProcess : public testsupport::TempDirTest {
  protected:
-  void SetUp() override {
-    namespace fs = std::filesystem;
-    fs::path target = fs::path(dir.path()) / (std::string("QX-sysmsg") + kExe);
-    fs::copy_file(programFile("QX-sysmsg"), target, fs::copy_options::overwrite_existing);
-    program = target.string();
-  }
+  void SetUp() override { program = testsupport::copyProgram("QX-sysmsg", dir.path()); }
   void configure(const std::string& extra) {
     writeFile(dir.file("QX-sysmsg.cnf"), "DestinationAddress localhost\nDestinationPort " +
                                              std::to_string(receiver.port()) + "\n" + extra);

@@ -81,7 +81,7 @@ TEST_F(AgentCipherService, StartupMessageCarriesTheKeyDate) {
 TEST_F(AgentCipherService, RealServiceSendsTheKeyDateEncrypted) {
   const std::string name = "Vormetta Message";
   servicetest::removeServiceQuietly(name);
-  const std::string program = servicetest::copyProgram("QX-sysmsg", dir.path());
+  const std::string program = testsupport::copyProgram("QX-sysmsg", dir.path());
   int rc = -1;
   servicetest::runAndCapture(program, {"-install"}, dir.file("out.txt"), &rc);
   ASSERT_EQ(rc, 0);

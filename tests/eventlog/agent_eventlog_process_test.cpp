@@ -19,11 +19,7 @@ class AgentEventLogProcess : public testsupport::TempDirTest {
  protected:
   void SetUp() override {
     agentDir = dir.file("agent");
-    fs::create_directories(agentDir);
-    fs::path target = fs::path(agentDir) / fs::path(testsupport::programFile("QX-sysmsg")).filename();
-    fs::copy_file(testsupport::programFile("QX-sysmsg"), target);
-    fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
-    program = target.string();
+    program = testsupport::copyProgram("QX-sysmsg", agentDir);
   }
   // Runs the event log tool to its end in the host world.
   void tool(const std::vector<std::string>& args) {

@@ -3,7 +3,6 @@
 // QX-sysmsg following a file in the foreground.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,17 +70,8 @@ TEST_F(LogFileAgentTest, PassAndReload) {
   EXPECT_EQ(passTexts(), Texts{"<13>b b after reload"});
 }
 
-#ifdef _WIN32
-const char* const kExe = ".exe";
-#else
-const char* const kExe = "";
-#endif
-
 TEST_F(LogFileAgentTest, ForegroundAgentFollowsAFile) {
-  namespace fs = std::filesystem;
-  const std::string program = dir.file(std::string("QX-sysmsg") + kExe);
-  fs::copy_file(testsupport::programFile("QX-sysmsg"), program, fs::copy_options::overwrite_existing);
-  fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
+  const std::string program = testsupport::copyProgram("QX-sysmsg", dir.path());
   const std::string log = dir.file("app.log");
   writeFile(log, "before the start\n");
   writeConfig("LogFile " + log +

@@ -27,7 +27,7 @@ class AgentServiceProcessTest : public testsupport::TempDirTest {
     // A service left by an earlier run would make "installed" read "modified".
     servicetest::removeServiceQuietly(kName);
 #endif
-    program = servicetest::copyProgram("QX-sysmsg", dir.path());
+    program = testsupport::copyProgram("QX-sysmsg", dir.path());
     testsupport::writeFile(dir.file("QX-sysmsg.cnf"), "DestinationAddress localhost\nDestinationPort " +
                                                           std::to_string(receiver.port()) + "\n");
   }

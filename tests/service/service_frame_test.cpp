@@ -21,7 +21,7 @@ class ServiceFrameTest : public testsupport::TempDirTest {
     // What a killed earlier run left behind would turn "installed" into "modified".
     servicetest::removeServiceQuietly(kName);
 #endif
-    program = servicetest::copyProgram("vm-frame-test-service", dir.path());
+    program = testsupport::copyProgram("vm-frame-test-service", dir.path());
   }
   void TearDown() override {
 #ifdef _WIN32

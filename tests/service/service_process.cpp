@@ -1,7 +1,5 @@
 #include "service_process.h"
 
-#include <filesystem>
-
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -32,15 +30,6 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
     platform::systemClock().sleepMs(50);
   }
   return condition();
-}
-
-std::string copyProgram(const std::string& name, const std::string& folder) {
-  std::string from = testsupport::programFile(name);
-  std::string to = folder + from.substr(from.find_last_of("/\\"));
-  // std::filesystem keeps the program's execute permission on posix.
-  std::error_code ec;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-  return to;
 }
 
 namespace {

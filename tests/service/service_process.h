@@ -20,10 +20,6 @@ std::string runAndCapture(const std::string& program, const std::vector<std::str
 // wait for another process, which no clock of ours drives.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000);
 
-// Copies a built program into a folder and returns the copy's path; the
-// service is registered with that path, so what it writes lands there.
-std::string copyProgram(const std::string& name, const std::string& folder);
-
 // The start type of an installed service, through the real manager; false
 // when it cannot be read.
 bool serviceStartType(const std::string& serviceName, platform::ServiceStartType* startType);

@@ -121,6 +121,18 @@ std::string programFile(const std::string& name) {
 #endif
 }
 
+std::string copyProgram(const std::string& name, const std::string& folder, const std::string& as) {
+  namespace fs = std::filesystem;
+  const fs::path from = programFile(name);
+  const fs::path to = fs::path(folder) / (as.empty() ? from.filename().string() : as + from.extension().string());
+  fs::create_directories(folder);
+  // std::filesystem keeps the program's execute permission on posix; the
+  // owner's permissions are added for a build folder that lacks them.
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  fs::permissions(to, fs::perms::owner_all, fs::perm_options::add);
+  return to.string();
+}
+
 UdpReceiver::UdpReceiver() {
   platform::netStartup();
   socket_ = platform::udpBind(0x7f000001, 0);

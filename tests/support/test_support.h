@@ -72,6 +72,11 @@ std::string sourceDir();
 std::string binDir();
 // A built program by name ("QX-sysmsg" -> .../bin/QX-sysmsg[.exe]).
 std::string programFile(const std::string& name);
+// Copies a built program into a folder (made if missing), under another
+// name when "as" is given (the extension stays), and returns the copy's
+// path. The programs find their configuration and write their logs beside
+// their own file, so a copy in the test's folder keeps each test apart.
+std::string copyProgram(const std::string& name, const std::string& folder, const std::string& as = std::string());
 
 // A UDP socket bound to 127.0.0.1 on a free port that collects datagrams.
 class UdpReceiver {

@@ -64,11 +64,7 @@ class TsendProcessTest : public testsupport::TempDirTest {
 
   // Copies a built program into the test folder, under another name if asked.
   std::string install(const std::string& name, const std::string& as = std::string()) {
-    const fs::path from = testsupport::programFile(name);
-    const fs::path to = dir.file(as.empty() ? from.filename().string() : as + from.extension().string());
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    fs::permissions(to, fs::perms::owner_all, fs::perm_options::add);
-    return to.string();
+    return testsupport::copyProgram(name, dir.path(), as);
   }
 
   void configure(const std::string& text) { testsupport::writeFile(dir.file("QX-tsend.cnf"), text); }
