@@ -2,11 +2,10 @@
 // message modules, cleaning, the description file and the event text.
 #include "agent/event_render.h"
 
-#include <cstdio>
-
 #include "agent/event_record.h"
 #include "common/match.h"
 #include "common/text.h"
+#include "common/text_file.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/msgmodule.h"
@@ -137,20 +136,13 @@ void replaceAccessCodes(std::string* text) {
 
 void DescriptionTable::read() {
   entries_.clear();
-  std::FILE* f = std::fopen(path_.c_str(), "rb");
-  if (!f) return;
+  // A file that cannot be opened gives no entries; of one that fails to
+  // read, what was read counts.
+  std::string content;
+  common::readWholeFile(path_, &content);
   // The file is read as text: a carriage return before a line feed is
   // dropped; every other byte is content.
-  std::string content;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
-  std::fclose(f);
-  std::string text;
-  for (std::size_t i = 0; i < content.size(); ++i) {
-    if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') continue;
-    text += content[i];
-  }
+  const std::string text = common::dropCarriageReturnsBeforeLineFeeds(content);
 
   std::size_t i = 0;
   const std::size_t end = text.size();

@@ -1,8 +1,8 @@
 #include "tsend/config_list.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "common/text_file.h"
 #include "platform/files.h"
 
 namespace tsend {
@@ -31,12 +31,7 @@ bool isWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 void readConfigText(const std::string& raw, ConfigList* list) {
   // The file is read as text: a carriage return directly before a line
   // feed is part of the line end, so "Name\r\n" is a name alone on its line.
-  std::string text;
-  text.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text += raw[i];
-  }
+  const std::string text = common::dropCarriageReturnsBeforeLineFeeds(raw);
 
   const std::size_t end = text.size();
   std::size_t pos = 0;
@@ -68,16 +63,8 @@ void readConfigText(const std::string& raw, ConfigList* list) {
 
 ConfigFileResult readConfigFile(const std::string& path, ConfigList* list) {
   if (!platform::fileExists(path)) return ConfigFileResult::Missing;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return ConfigFileResult::Unreadable;
   std::string text;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  // A folder of that name opens on some systems and then fails to read.
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return ConfigFileResult::Unreadable;
+  if (!common::readWholeFile(path, &text)) return ConfigFileResult::Unreadable;
   readConfigText(text, list);
   return ConfigFileResult::Read;
 }
