@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "agent/console.h"
-#include "agent/message_sink.h"
+#include "recording_sink.h"
 
 namespace agenttest {
 
@@ -20,20 +20,7 @@ class RecordingConsole : public agent::Console {
   std::string text_;
 };
 
-struct SentMessage {
-  std::string facility;
-  std::string severity;
-  std::string text;
-};
-
-class RecordingSink : public agent::MessageSink {
- public:
-  void send(const std::string& f, const std::string& s, const std::string& t) override { sent.push_back({f, s, t}); }
-  void programLog(const std::string& text) override { logged.push_back(text); }
-  void errorReport(const std::string& text) override { errors.push_back(text); }
-  std::vector<SentMessage> sent;
-  std::vector<std::string> logged;
-  std::vector<std::string> errors;
-};
+using testsupport::RecordingSink;
+using testsupport::SentMessage;
 
 }  // namespace agenttest

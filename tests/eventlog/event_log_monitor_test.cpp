@@ -125,7 +125,7 @@ TEST_F(Monitor, OnlyActiveLogsAreRead) {
   EXPECT_EQ(1, api.opens["Application"]);  // opened all the same
   EXPECT_EQ(0, api.opens["NotInRegistry"]);
   EXPECT_TRUE(sink.errors.empty());
-  EXPECT_TRUE(sink.logLines.empty());
+  EXPECT_TRUE(sink.logged.empty());
 }
 
 TEST_F(Monitor, RecordsWrittenBeforeTheStartAreNotSent) {
@@ -290,7 +290,7 @@ TEST_F(Monitor, ALogThatCannotBeOpenedDoesNotStopTheLogsAfterIt) {
                                       "Beta 1: Src: beta-1 ", "Beta 1: Src: beta-2 "}),
             sink.texts());
   EXPECT_EQ((std::vector<std::string>{"Cannot open System windows event log", "Cannot open Alpha windows event log"}),
-            sink.logLines);
+            sink.logged);
 }
 
 TEST_F(Monitor, WithoutTheRegistryKeyNothingIsFollowed) {

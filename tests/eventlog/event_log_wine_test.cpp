@@ -25,7 +25,7 @@ TEST(MonitorOnTheSystemEventLog, OpensAndPassesWithoutErrors) {
   monitor.pass();
   monitor.pass();
   EXPECT_TRUE(sink.errors.empty());
-  for (const eventlogtest::Sent& s : sink.sent) ADD_FAILURE() << s.text;
+  for (const testsupport::SentMessage& s : sink.sent) ADD_FAILURE() << s.text;
   monitor.close();
 }
 

@@ -7,37 +7,16 @@
 #include <vector>
 
 #include "agent/event_record.h"
-#include "agent/message_sink.h"
 #include "platform/env.h"
 #include "platform/eventlog.h"
 #include "platform/hostroot.h"
 #include "platform/registry.h"
+#include "recording_sink.h"
 #include "test_support.h"
 
 namespace eventlogtest {
 
-struct Sent {
-  std::string facility;
-  std::string severity;
-  std::string text;
-};
-
-class RecordingSink : public agent::MessageSink {
- public:
-  void send(const std::string& facility, const std::string& severity, const std::string& text) override {
-    sent.push_back({facility, severity, text});
-  }
-  void programLog(const std::string& text) override { logLines.push_back(text); }
-  void errorReport(const std::string& text) override { errors.push_back(text); }
-  std::vector<std::string> texts() const {
-    std::vector<std::string> out;
-    for (const Sent& s : sent) out.push_back(s.text);
-    return out;
-  }
-  std::vector<Sent> sent;
-  std::vector<std::string> logLines;
-  std::vector<std::string> errors;
-};
+using testsupport::RecordingSink;
 
 // A test with its own host root.
 class HostWorldTest : public testsupport::TempDirTest {

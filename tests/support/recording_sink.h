@@ -1,6 +1,8 @@
-// A MessageSink that keeps what it is given, for the source tests.
+// A MessageSink that keeps what it is given, for the tests of the agent,
+// its sources and its service frame.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,12 @@ class RecordingSink : public agent::MessageSink {
   void programLog(const std::string& text) override { logged.push_back(text); }
   void errorReport(const std::string& text) override { errors.push_back(text); }
 
+  // The texts sent so far.
+  std::vector<std::string> texts() const {
+    std::vector<std::string> t;
+    for (const SentMessage& m : sent) t.push_back(m.text);
+    return t;
+  }
   // The texts sent so far, and forget them.
   std::vector<std::string> takeTexts() {
     std::vector<std::string> t;
