@@ -13,34 +13,19 @@ namespace {
 
 using platform::ServiceStartType;
 using platform::ServiceState;
-using servicetest::runAndCapture;
 
 const std::string kName = "Vormetta Message";
 const std::string D = "Vormetta Syslog Message Service";
 const std::string kStartupDatagram = std::string("<46>Vormetta Syslog Message Service startup.") + '\0';
 const std::string kShutdownDatagram = std::string("<46>Vormetta Syslog Message Service shutdown.") + '\0';
 
-class AgentServiceProcessTest : public testsupport::TempDirTest {
+class AgentServiceProcessTest : public servicetest::ServiceProgramTest {
  protected:
+  AgentServiceProcessTest() : ServiceProgramTest(kName, "QX-sysmsg") {}
   void SetUp() override {
-#ifdef _WIN32
-    // A service left by an earlier run would make "installed" read "modified".
-    servicetest::removeServiceQuietly(kName);
-#endif
-    program = testsupport::copyProgram("QX-sysmsg", dir.path());
+    ServiceProgramTest::SetUp();
     testsupport::writeFile(dir.file("QX-sysmsg.cnf"), "DestinationAddress localhost\nDestinationPort " +
                                                           std::to_string(receiver.port()) + "\n");
-  }
-  void TearDown() override {
-#ifdef _WIN32
-    servicetest::removeServiceQuietly(kName);
-#endif
-  }
-  std::string run(const std::vector<std::string>& args) {
-    int rc = -2;
-    std::string out = runAndCapture(program, args, dir.file("out.txt"), &rc);
-    EXPECT_EQ(rc, 0) << (args.empty() ? "(no argument)" : args[0]);
-    return out;
   }
   std::vector<std::string> programLog() {
     std::vector<std::string> lines;
@@ -62,7 +47,6 @@ class AgentServiceProcessTest : public testsupport::TempDirTest {
   }
 
   testsupport::UdpReceiver receiver;
-  std::string program;
 };
 
 #ifdef _WIN32

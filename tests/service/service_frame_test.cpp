@@ -9,31 +9,12 @@
 
 namespace {
 
-using servicetest::runAndCapture;
-
 const std::string kName = "Vormetta Frame Test";
 const std::string D = "Vormetta Frame Test Service";
 
-class ServiceFrameTest : public testsupport::TempDirTest {
+class ServiceFrameTest : public servicetest::ServiceProgramTest {
  protected:
-  void SetUp() override {
-#ifdef _WIN32
-    // What a killed earlier run left behind would turn "installed" into "modified".
-    servicetest::removeServiceQuietly(kName);
-#endif
-    program = testsupport::copyProgram("vm-frame-test-service", dir.path());
-  }
-  void TearDown() override {
-#ifdef _WIN32
-    servicetest::removeServiceQuietly(kName);
-#endif
-  }
-  std::string run(const std::vector<std::string>& args) {
-    int rc = -2;
-    std::string out = runAndCapture(program, args, dir.file("out.txt"), &rc);
-    EXPECT_EQ(rc, 0) << (args.empty() ? "(no argument)" : args[0]);
-    return out;
-  }
+  ServiceFrameTest() : ServiceProgramTest(kName, "vm-frame-test-service") {}
   std::string serviceLog() {
     std::string log;
     for (char c : testsupport::readFile(dir.file("vm-frame-test-service.log"))) {
@@ -41,7 +22,6 @@ class ServiceFrameTest : public testsupport::TempDirTest {
     }
     return log;
   }
-  std::string program;
 };
 
 #ifdef _WIN32

@@ -81,4 +81,24 @@ void removeServiceQuietly(const std::string& serviceName) {
   m.close(manager);
 }
 
+void ServiceProgramTest::SetUp() {
+#ifdef _WIN32
+  removeServiceQuietly(serviceName_);
+#endif
+  program = testsupport::copyProgram(programName_, dir.path());
+}
+
+void ServiceProgramTest::TearDown() {
+#ifdef _WIN32
+  removeServiceQuietly(serviceName_);
+#endif
+}
+
+std::string ServiceProgramTest::run(const std::vector<std::string>& args) {
+  int rc = -2;
+  std::string out = runAndCapture(program, args, dir.file("out.txt"), &rc);
+  EXPECT_EQ(rc, 0) << (args.empty() ? "(no argument)" : args[0]);
+  return out;
+}
+
 }  // namespace servicetest

@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/service.h"
+#include "test_support.h"
 
 namespace servicetest {
 
@@ -30,5 +32,26 @@ bool serviceState(const std::string& serviceName, platform::ServiceState* state)
 // Stops and deletes a service through the real manager if it exists, so a
 // failed test leaves nothing behind in the prefix.
 void removeServiceQuietly(const std::string& serviceName);
+
+// A test of a service program copied into the test's folder. On win32 the
+// service of that name is removed before the test, since one a killed
+// earlier run left behind would turn "installed" into "modified", and
+// removed again after it.
+class ServiceProgramTest : public testsupport::TempDirTest {
+ protected:
+  ServiceProgramTest(std::string serviceName, std::string programName)
+      : serviceName_(std::move(serviceName)), programName_(std::move(programName)) {}
+  void SetUp() override;
+  void TearDown() override;
+  // Runs the program with the arguments and returns what it printed; every
+  // command must end with exit code 0.
+  std::string run(const std::vector<std::string>& args);
+
+  std::string program;
+
+ private:
+  std::string serviceName_;
+  std::string programName_;
+};
 
 }  // namespace servicetest
