@@ -4,13 +4,15 @@
 
 #include "agent/event_record.h"
 #include "agent/selection.h"
+#include "common/support_contact.h"
 #include "common/text.h"
 #include "platform/net.h"
 #include "platform/registry.h"
 
 namespace agent {
 
-const char* const kDefaultSupportContact = "your Vormetta support representative";
+// The same built-in contact as every other program of the system.
+const char* const kDefaultSupportContact = common::kDefaultSupportContact;
 
 namespace {
 
