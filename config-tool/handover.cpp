@@ -19,15 +19,15 @@ const char kNotTaken[] = "Edit Failed. Agent may be stopped or busy. Retry opera
 
 }  // namespace
 
-bool copyLines(const std::string& from, const std::string& to, bool compact,
-               const std::function<std::string(const std::string&)>& edit) {
+CopyResult copyLines(const std::string& from, const std::string& to, bool compact,
+                     const std::function<std::string(const std::string&)>& edit) {
   std::FILE* in = std::fopen(from.c_str(), "rb");
-  if (!in) return false;
+  if (!in) return CopyResult::CannotRead;
   // Text mode: CR LF line ends on Windows, as the agent and Notepad read them.
   std::FILE* out = std::fopen(to.c_str(), "w");
   if (!out) {
     std::fclose(in);
-    return false;
+    return CopyResult::CannotWrite;
   }
   common::LineRules rules;
   rules.maxChars = static_cast<std::size_t>(-1);  // every character of every line is carried over
@@ -40,10 +40,11 @@ bool copyLines(const std::string& from, const std::string& to, bool compact,
     if (edit) line = edit(line);
     ok = std::fwrite(line.data(), 1, line.size(), out) == line.size() && std::fputc('\n', out) != EOF;
   }
-  if (std::ferror(in)) ok = false;
+  bool readOk = !std::ferror(in);
   std::fclose(in);
   if (std::fclose(out) != 0) ok = false;
-  return ok;
+  if (!readOk) return CopyResult::CannotRead;
+  return ok ? CopyResult::Copied : CopyResult::CannotWrite;
 }
 
 bool DiskFiles::exists(const std::string& path) { return platform::fileExists(path); }
@@ -56,7 +57,9 @@ bool DiskFiles::createEmpty(const std::string& path) {
   return std::fclose(f) == 0;
 }
 
-bool DiskFiles::copyCompacted(const std::string& from, const std::string& to) { return copyLines(from, to, true); }
+bool DiskFiles::copyCompacted(const std::string& from, const std::string& to) {
+  return copyLines(from, to, true) == CopyResult::Copied;
+}
 
 void removeWorkFiles(const HandoverFiles& files, HandoverFileSystem& fs) {
   fs.remove(files.workingCopy);

@@ -51,9 +51,9 @@ class DiskFiles : public HandoverFileSystem {
 // Copies a text file line by line, every line (a last one without a line
 // feed included) written with a line feed in text mode. With `compact`, an
 // empty line that would start the file or follow an empty line is left
-// out. `edit` may replace a line. False when either file cannot be opened
-// or a write fails.
-bool copyLines(const std::string& from, const std::string& to, bool compact,
+// out. `edit` may replace a line.
+enum class CopyResult { Copied, CannotRead, CannotWrite };
+CopyResult copyLines(const std::string& from, const std::string& to, bool compact,
                const std::function<std::string(const std::string&)>& edit = nullptr);
 
 enum class HandoverResult {

@@ -145,14 +145,16 @@ TEST_F(HandoverTest, CopyLinesCarriesEveryLine) {
   };
   for (const Case& c : cases) {
     testsupport::writeFile(dir.file("in"), c.in);
-    ASSERT_TRUE(configtool::copyLines(dir.file("in"), dir.file("out"), c.compact));
+    ASSERT_EQ(configtool::copyLines(dir.file("in"), dir.file("out"), c.compact), configtool::CopyResult::Copied);
     std::string out;
     for (char ch : testsupport::readFile(dir.file("out"))) {
       if (ch != '\r') out.push_back(ch);  // text mode: CR LF on Windows
     }
     EXPECT_EQ(out, c.out);
   }
-  EXPECT_FALSE(configtool::copyLines(dir.file("missing"), dir.file("out"), true));
+  EXPECT_EQ(configtool::copyLines(dir.file("missing"), dir.file("out"), true), configtool::CopyResult::CannotRead);
+  EXPECT_EQ(configtool::copyLines(dir.file("in"), dir.file("no-such-folder/out"), true),
+            configtool::CopyResult::CannotWrite);
 }
 
 }  // namespace
