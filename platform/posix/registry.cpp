@@ -66,6 +66,9 @@ namespace host {
 bool bareHostEventLog(const std::string& logName) { return hostRoot().empty() && isBareLogName(logName); }
 }  // namespace host
 
+// The host registry has no classes root.
+RegistryKey openClassesRootKey(const std::string&) { return nullptr; }
+
 RegistryKey openLocalMachineKey(const std::string& subKey) {
   std::string dir = hostRoot().empty() ? bareMachineKey(subKey) : keyDir(subKey);
   if (dir.empty()) return nullptr;

@@ -13,6 +13,12 @@ RegistryKey openLocalMachineKey(const std::string& subKey) {
   return key;
 }
 
+RegistryKey openClassesRootKey(const std::string& subKey) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
+  return key;
+}
+
 bool enumSubKey(RegistryKey key, unsigned long index, std::size_t nameBufferChars, std::string* name) {
   if (!key || nameBufferChars == 0) return false;
   std::vector<char> buf(nameBufferChars);

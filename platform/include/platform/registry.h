@@ -15,12 +15,18 @@ using RegistryKey = void*;
 // subKey separates its levels with backslashes.
 RegistryKey openLocalMachineKey(const std::string& subKey);
 
+// RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey, read access); nullptr on failure.
+// The host registry holds only the local machine: on posix this is always
+// nullptr.
+RegistryKey openClassesRootKey(const std::string& subKey);
+
 // RegEnumKeyExA with a name buffer of nameBufferChars characters: false when
 // there is no sub-key at index, or when its name does not fit the buffer
 // (as the system answers).
 bool enumSubKey(RegistryKey key, unsigned long index, std::size_t nameBufferChars, std::string* name);
 
-// RegQueryValueExA of a string value into a buffer of bufferBytes bytes;
+// RegQueryValueExA of a string value (valueName "" is the key's default
+// value) into a buffer of bufferBytes bytes;
 // false when the value is absent or does not fit.
 bool queryStringValue(RegistryKey key, const std::string& valueName, std::size_t bufferBytes,
                       std::string* value);
