@@ -9,6 +9,10 @@
 
 namespace {
 
+// rsyslogd is a host program: the win32 test programs run under Wine, which
+// cannot start it, so this case is built for the host only (where rsyslog
+// is installed by the bootstrap it always runs).
+#ifndef _WIN32
 class AgentRsyslogTest : public testsupport::TempDirTest {};
 
 TEST_F(AgentRsyslogTest, RsyslogParsesPriorityAndText) {
@@ -42,5 +46,6 @@ TEST_F(AgentRsyslogTest, RsyslogParsesPriorityAndText) {
   EXPECT_EQ(got[1].text.substr(0, 16), "agent-host MARK ");
   EXPECT_EQ(got[1].text.size(), 20u) << got[1].text;
 }
+#endif  // !_WIN32
 
 }  // namespace

@@ -284,6 +284,10 @@ TEST_F(MsgpostProcessTest, HugeBinaryLineWithoutLineFeed) {
 }
 #endif
 
+// rsyslogd is a host program: the win32 test programs run under Wine, which
+// cannot start it, so this case is built for the host only (where rsyslog
+// is installed by the bootstrap it always runs).
+#ifndef _WIN32
 // The real receiver parses msgpost's priorities in both modes.
 TEST_F(MsgpostProcessTest, RsyslogTakesBothModes) {
   testsupport::RsyslogReceiver rsyslog(dir.path());
@@ -308,5 +312,6 @@ TEST_F(MsgpostProcessTest, RsyslogTakesBothModes) {
     EXPECT_EQ(got[i].text, want[i].text) << got[i].line;
   }
 }
+#endif  // !_WIN32
 
 }  // namespace

@@ -316,17 +316,18 @@ TEST(TunnelSenderServiceCommands, IdentityNamesDependencyAndLogsBeforeInstallAnd
   EXPECT_EQ(manager.openHandles(), 0);
 }
 
+// The host has no service manager; the win32 build always has one, where the
+// real manager's commands are covered by the service process tests, so this
+// case is built for the host only.
+#ifndef _WIN32
 TEST(ServiceCommandsOnThisSystem, HostWithoutManagerPrintsTheManagerFailure) {
-#ifdef _WIN32
-  GTEST_SKIP() << "win32 has a service manager";
-#else
   std::string out;
   common::ServiceCommands commands(common::agentServiceIdentity(), common::TextSink(),
                                    platform::systemServiceManager(), platform::systemClock(),
                                    [&](const std::string& text) { out += text; });
   commands.permit();
   EXPECT_EQ(out, "OpenSCManager failed - There is no Service Control Manager on this system. (0x26)\n");
-#endif
 }
+#endif  // !_WIN32
 
 }  // namespace

@@ -36,6 +36,10 @@ TEST(RsyslogLineTest, SplitsFacilitySeverityAndText) {
   }
 }
 
+// rsyslogd is a host program: the win32 test programs run under Wine, which
+// cannot start it, so this case is built for the host only (where rsyslog
+// is installed by the bootstrap it always runs).
+#ifndef _WIN32
 class RsyslogReceiverTest : public testsupport::TempDirTest {};
 
 TEST_F(RsyslogReceiverTest, ReceivesLoopbackDatagramsAndStops) {
@@ -73,5 +77,6 @@ TEST_F(RsyslogReceiverTest, ReceivesLoopbackDatagramsAndStops) {
   rsyslog.stop();
   EXPECT_FALSE(rsyslog.running());
 }
+#endif  // !_WIN32
 
 }  // namespace
