@@ -135,6 +135,72 @@ TEST(Descramble, KeyTextSettingIsReadByEveryCall) {
   EXPECT_EQ(common::scramblerKeyText().size(), 73u);
 }
 
+// Known answers worked out by hand from the format, so that a change of the
+// formula (start position, mask, marker, counter digits) cannot pass by
+// descrambling with the same changed code. With the key text "ABCDE" the
+// masked key characters are 1 2 3 4 5. "hi" at 5 ms: r = 5, digits "05";
+// X("05", 0) starts at (0 + 2) mod 5 = 2: '0'^3 '5'^4 = "31". The body
+// "Fk.M(#R5K<hi" (12 characters) starts at (5 + 12) mod 5 = 2:
+// F^3 k^4 .^5 M^1 (^2 #^3 R^4 5^5 K^1 <^2 h^3 i^4 = "Eo+L* V0J>km".
+TEST(Scramble, KnownAnswers) {
+  const struct {
+    const char* key;
+    long long ms;
+    std::string text;
+    std::string scrambled;
+  } cases[] = {
+      {"ABCDE", 5, "hi", "data://31Eo+L* V0J>km"},
+      {"ABCDE", 0, "<14>abc", "data://34Eo+L* V0J>?51?cag"},
+      {"ABCDE", 98, "<14>abc", "data://:<Gi-I-\"P6O9=37:dca"},
+      {"ABCDE", 99 + 5, "hi", "data://31Eo+L* V0J>km"},  // the counter is the milliseconds modulo 99
+      {"A", 7, "", "data://16Gj/L)\"S4J="},  // one key character: every byte ^1
+  };
+  for (const auto& c : cases) {
+    FakeClock clock(0);
+    clock.advanceMs(c.ms);
+    EXPECT_EQ(common::scrambleText(c.text, clock, c.key), c.scrambled) << c.key << " " << c.ms;
+    EXPECT_EQ(common::descrambleText(c.scrambled, c.key), c.text) << c.scrambled;
+  }
+  EXPECT_EQ(common::keyedXor("ab", 0, "ABCDE"), "bf");  // starts at (0 + 2) mod 5: a^3 b^4
+  EXPECT_EQ(common::keyedXor("ab", 4, "ABCDE"), "ca");  // starts at (4 + 2) mod 5 = 1: a^2 b^3
+}
+
+// The format written out again, independently of the code under test, with
+// the values every receiving server holds: the built-in key text, the mask
+// 0x1F and the marker "Fk.M(#R5K<".
+std::string referenceXor(const std::string& s, long long n, const std::string& key) {
+  std::string out;
+  std::size_t pos = static_cast<std::size_t>((n + static_cast<long long>(s.size())) % static_cast<long long>(key.size()));
+  for (char c : s) {
+    out += static_cast<char>(c ^ (key[pos] & 0x1F));
+    pos = (pos + 1) % key.size();
+  }
+  return out;
+}
+
+std::string referenceScramble(const std::string& text, long long ms, const std::string& key) {
+  const long long r = ms % 99;
+  const std::string digits = {static_cast<char>('0' + r / 10), static_cast<char>('0' + r % 10)};
+  return "data://" + referenceXor(digits, 0, key) + referenceXor("Fk.M(#R5K<" + text, r, key);
+}
+
+TEST(Scramble, MatchesTheFormatWithTheBuiltInKeyText) {
+  const std::string builtIn = "PtY_gj)mU/h$Bel31iEl+2h-pC[[/h./YgCf,rL1s*p.N,~xn/.]yVm+i-h>A#~)2O7/6UMFx";
+  ASSERT_EQ(common::scramblerKeyText(), builtIn);
+  const std::size_t lengths[] = {0, 1, 62, 63, 64, 72, 73, 74, 300};
+  for (std::size_t n : lengths) {
+    std::string text;
+    for (std::size_t k = 0; k < n; ++k) text += static_cast<char>(' ' + (k * 7) % 95);
+    FakeClock clock(0);
+    for (long long ms = 0; ms < 99; ++ms) {
+      const std::string expected = referenceScramble(text, ms, builtIn);
+      ASSERT_EQ(common::scrambleText(text, clock), expected) << n << " " << ms;
+      ASSERT_EQ(common::descrambleText(expected), text) << n << " " << ms;
+      clock.advanceMs(1);
+    }
+  }
+}
+
 TEST(KeyedXor, UndoesItselfWithTheSameOffset) {
   const std::string key = common::scramblerKeyText();
   const long long offsets[] = {0, 1, 72, 73, 98, -5, 1000000};
