@@ -73,6 +73,8 @@ TEST_F(OutputTest, DuplicateFilter) {
     bool sent;
   };
   const std::string fifty(50, 'q');
+  const std::string fortyNine(49, 'q');
+  const std::string fortyEight(48, 'q');
   const struct {
     const char* what;
     int window;
@@ -85,6 +87,11 @@ TEST_F(OutputTest, DuplicateFilter) {
         {2, "a", "info", false}}},
       {"letter case does not count", 3, {{0, "Disk Full", "info", true}, {1, "DISK full", "info", false}}},
       {"only 50 characters count", 3, {{0, fifty + "one", "info", true}, {1, fifty + "two", "info", false}}},
+      {"a difference in the 50th character counts", 3,
+       {{0, fortyNine + "a-tail", "info", true}, {1, fortyNine + "b-tail", "info", true}}},
+      {"a difference in the 49th character counts", 3,
+       {{0, fortyEight + "ab-tail", "info", true}, {1, fortyEight + "bb-tail", "info", true}}},
+      {"50 equal characters, one text ends there", 3, {{0, fifty, "info", true}, {1, fifty + "more", "info", false}}},
       {"shorter texts must be equal", 3, {{0, "abc", "info", true}, {1, "abcd", "info", true}, {1, "abc", "info", true}}},
       {"another severity is another message", 3, {{0, "a", "info", true}, {1, "a", "error", true}}},
       {"another text in between", 3, {{0, "a", "info", true}, {1, "b", "info", true}, {1, "a", "info", true}}},

@@ -118,14 +118,45 @@ TEST_F(AgentCipher, NoKeyFileNoEncryption) {
   EXPECT_EQ(cipher->keyDateText(), "");
 }
 
+// The program log holds the datagram text before it is scrambled, and the
+// encrypted payload after it when a key is loaded.
 TEST_F(AgentCipher, LogLocalWritesPlainAndEncryptedLines) {
-  settings.logLocal = true;
-  start(true);
-  std::string datagram = sendOne("abc");
-  std::vector<std::string> log = logTexts();
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log[0], "<14>abc");
-  EXPECT_EQ(log[1].compare(0, 15, std::string("cdat://") + kKeyDate), 0);
+  const struct {
+    bool encryptData;
+    bool withKey;
+  } cases[] = {{false, true}, {true, false}, {true, true}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("encrypt data ") + (c.encryptData ? "on" : "off") + ", key " +
+                 (c.withKey ? "loaded" : "absent"));
+    testsupport::TempDir folder;
+    settings.logLocal = true;
+    settings.encryptData = c.encryptData;
+    agent::OutputChannel out(settings, clock, console, folder.file("QX-sysmsg.log"));
+    std::string content;
+    if (c.withKey) {
+      ASSERT_TRUE(common::keyFileText(kKeyDate, kKeyText, 5, &content));
+      writeFile(folder.file("QX-sysmsg.key"), content);
+    }
+    std::unique_ptr<agent::DatagramCipher> keys = agent::loadCipherKey(folder.file("QX-sysmsg.key"), out, clock);
+    ASSERT_NE(keys, nullptr);
+    out.setCipher(keys.get());
+    ASSERT_EQ(out.openSocket(), 0);
+    out.send("user", "info", "abc");
+    ASSERT_EQ(receiver.drain(200).size(), 1u);
+    std::vector<std::string> log;
+    for (const std::string& line : splitLines(readFile(folder.file("QX-sysmsg.log")))) {
+      std::string::size_type cut = line.find(" : ");
+      log.push_back(cut == std::string::npos ? line : line.substr(cut + 3));
+    }
+    ASSERT_GE(log.size(), 1u);
+    EXPECT_EQ(log[0], "<14>abc");
+    if (c.withKey) {
+      ASSERT_GE(log.size(), 2u);
+      EXPECT_EQ(log[1].compare(0, 15, std::string("cdat://") + kKeyDate), 0);
+    } else {
+      EXPECT_EQ(log.size(), 1u);
+    }
+  }
 }
 
 TEST_F(AgentCipher, KeyDateTextForTheStartUpMessage) {

@@ -124,7 +124,7 @@ class Rendering : public HostWorldTest {
 TEST_F(Rendering, WithoutMessageFile) {
   struct Case {
     const char* log;
-    const char* source;
+    std::string source;
     std::uint32_t id;
     std::vector<std::u16string> strings;
     std::string text;
@@ -133,6 +133,10 @@ TEST_F(Rendering, WithoutMessageFile) {
       {"application", "Src", 7, {}, "Application 7: Src: No data available."},
       {"Security", "Security", 560, {u"%%4416 %%4417", u"%%4416"}, "Security 560: Security: ReadData WriteData %%4416 "},
       {"System", "1st", 9, {u"a\tb  c"}, "System 9: 1st: a b c "},
+      // Source names are kept to 99 characters.
+      {"System", std::string(98, 's'), 9, {u"x"}, "System 9: S" + std::string(97, 's') + ": x "},
+      {"System", std::string(99, 's'), 9, {u"x"}, "System 9: S" + std::string(98, 's') + ": x "},
+      {"System", std::string(100, 's'), 9, {u"x"}, "System 9: S" + std::string(98, 's') + ": x "},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
@@ -167,20 +171,39 @@ TEST_F(Rendering, UnicodeModeEscapesAndWrapsWideCharacters) {
 }
 
 TEST_F(Rendering, Descriptions) {
+  // Keys are kept to 48 characters and descriptions to 1022: log names of 45
+  // and 46 characters with ".5" make keys of 47 and 48 characters, and
+  // "<46 characters>.51" is kept as the 48-character key of event 5.
+  const std::string log45 = "L" + std::string(44, 'f');
+  const std::string log46 = "L" + std::string(45, 'g');
+  const std::string log46b = "L" + std::string(45, 'h');
+  const std::string log46c = "L" + std::string(45, 'k');
   testsupport::writeFile(dir.file("QX-sysmsg.dat"),
                          "Security.528 User logon  \r\n"
                          "security.529 lower-case key\n"
                          "Security.530\n"
                          "  \n"
                          "Security.531\tTabbed description\n"
-                         "Security.528 second entry for the key\n"
-                         "Application.1 last line without line feed");
+                         "Security.528 second entry for the key\n" +
+                             log45 + ".5 key of 47\n" + log46 + ".5 key of 48\n" + log46b + ".51 key of 49\n" +
+                             "Security.600 " + std::string(1021, 'a') + "\n" + "Security.601 " +
+                             std::string(1022, 'b') + "\n" + "Security.602 " + std::string(1023, 'c') + "\n" +
+                             log46c + ".5" + std::string(1024, 'd') + " description after a long key\n" +
+                             "Application.1 last line without line feed");
   struct Case {
-    const char* log;
+    std::string log;
     std::uint32_t id;
     std::vector<std::u16string> strings;
     std::string text;
   } cases[] = {
+      {log45, 5, {u"x"}, log45 + " 5: Security: key of 47 - x "},
+      {log46, 5, {u"x"}, log46 + " 5: Security: key of 48 - x "},
+      {log46b, 5, {u"x"}, log46b + " 5: Security: key of 49 - x "},
+      {log46b, 51, {u"x"}, log46b + " 51: Security: x "},
+      {log46c, 5, {u"x"}, log46c + " 5: Security: description after a long key - x "},
+      {"Security", 600, {u"x"}, "Security 600: Security: " + std::string(1021, 'a') + " - x "},
+      {"Security", 601, {u"x"}, "Security 601: Security: " + std::string(1022, 'b') + " - x "},
+      {"Security", 602, {u"x"}, "Security 602: Security: " + std::string(1022, 'c') + " - x "},
       {"Security", 528, {u"admin"}, "Security 528: Security: User logon - admin "},
       {"Security", 528, {u"User logon by admin"}, "Security 528: Security: User logon by admin "},
       {"Security", 529, {u"x"}, "Security 529: Security: x "},
