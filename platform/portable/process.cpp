@@ -34,6 +34,11 @@ std::string windowsCommandLine(const std::vector<std::string>& argv) {
   return line;
 }
 
+void ChildProcess::detach() {
+  // Marked as ended so that neither the destructor nor kill() touches it.
+  ended_ = true;
+}
+
 int runProcess(const std::vector<std::string>& argv, const ProcessOptions& options, int timeoutMs) {
   ChildProcess child;
   if (!child.start(argv, options)) return -1;

@@ -98,6 +98,32 @@ bool makeDirectory(const std::string& path) {
   return fileStatus(path, &st) && st.isDirectory;
 }
 
+bool removeDirectory(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
+char pathSeparator() { return '/'; }
+
+std::string fullPath(const std::string& path) {
+  if (path.empty()) return std::string();
+  std::string whole = path[0] == '/' ? path : currentDirectory() + "/" + path;
+  // Resolved by the text alone, as GetFullPathName does: the levels need not exist.
+  std::vector<std::string> levels;
+  std::size_t start = 0;
+  while (start <= whole.size()) {
+    std::size_t end = whole.find('/', start);
+    if (end == std::string::npos) end = whole.size();
+    std::string level = whole.substr(start, end - start);
+    if (level == "..") {
+      if (!levels.empty()) levels.pop_back();
+    } else if (!level.empty() && level != ".") {
+      levels.push_back(level);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const std::string& level : levels) out += "/" + level;
+  return out.empty() ? "/" : out;
+}
+
 bool setFileTimes(const std::string& path, std::int64_t accessTime, std::int64_t modifyTime) {
   struct timespec times[2] = {};
   times[0].tv_sec = static_cast<time_t>(accessTime);

@@ -18,6 +18,19 @@ ChildProcess::~ChildProcess() {
   if (running()) kill();
 }
 
+bool ChildProcess::startCommandLine(const std::string& commandLine, const CommandLineOptions& /*options*/) {
+  std::vector<std::string> argv;
+  std::size_t i = 0;
+  while (i < commandLine.size()) {
+    while (i < commandLine.size() && commandLine[i] == ' ') ++i;
+    std::size_t end = commandLine.find(' ', i);
+    if (end == std::string::npos) end = commandLine.size();
+    if (end > i) argv.push_back(commandLine.substr(i, end - i));
+    i = end;
+  }
+  return start(argv);
+}
+
 bool ChildProcess::start(const std::vector<std::string>& argv, const ProcessOptions& options) {
   if (argv.empty() || started_) return false;
   posix_spawn_file_actions_t actions;

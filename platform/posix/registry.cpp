@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -146,6 +147,31 @@ bool setLocalMachineString(const std::string& subKey, const std::string& valueNa
   bool ok = std::fwrite(value.data(), 1, value.size(), f) == value.size();
   if (std::fclose(f) != 0) ok = false;
   return ok;
+}
+
+bool deleteLocalMachineSubKey(const std::string& parent, const std::string& name) {
+  std::string dir = keyDir(parent);
+  if (dir.empty()) return false;
+  std::string found = host::findEntry(dir, name, true);
+  if (found.empty()) return false;
+  std::string key = dir + "/" + found;
+  // As on the system: a key that has sub-keys of its own stays.
+  if (!host::listEntries(key, true).empty()) return false;
+  for (const std::string& value : host::listEntries(key, false)) ::unlink((key + "/" + value).c_str());
+  return ::rmdir(key.c_str()) == 0;
+}
+
+KeyCreation createLocalMachineSubKey(const std::string& parent, const std::string& name) {
+  std::string dir = keyDir(parent);
+  if (dir.empty() || name.empty()) return KeyCreation::kFailed;
+  if (!host::findEntry(dir, name, true).empty()) return KeyCreation::kOpenedExisting;
+  return createLocalMachineKey(parent + "\\" + name) ? KeyCreation::kCreated : KeyCreation::kFailed;
+}
+
+bool setLocalMachineStringValue(const std::string& key, const std::string& valueName, const std::string& value) {
+  if (keyDir(key).empty()) return false;
+  // The host keeps a value's bytes; the terminating zero is the end of the file.
+  return setLocalMachineString(key, valueName, value);
 }
 
 }  // namespace platform

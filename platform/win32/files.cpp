@@ -110,6 +110,17 @@ FILETIME fileTimeOf(std::int64_t unixSeconds) {
 
 }  // namespace
 
+bool removeDirectory(const std::string& path) { return ::RemoveDirectoryA(path.c_str()) != 0; }
+
+char pathSeparator() { return '\\'; }
+
+std::string fullPath(const std::string& path) {
+  char buf[MAX_PATH];
+  DWORD n = ::GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
+  if (n == 0 || n >= sizeof buf) return std::string();
+  return std::string(buf, n);
+}
+
 bool setFileTimes(const std::string& path, std::int64_t accessTime, std::int64_t modifyTime) {
   HANDLE h = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

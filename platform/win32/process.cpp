@@ -67,6 +67,28 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const ProcessOpti
   return true;
 }
 
+bool ChildProcess::startCommandLine(const std::string& commandLine, const CommandLineOptions& options) {
+  if (commandLine.empty() || started_) return false;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  if (options.hidden) {
+    si.dwFlags |= STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_HIDE;
+  }
+  std::vector<char> cmd(commandLine.begin(), commandLine.end());
+  cmd.push_back('\0');
+  PROCESS_INFORMATION pi{};
+  if (!::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, options.inheritHandles ? TRUE : FALSE,
+                        options.newConsole ? CREATE_NEW_CONSOLE : 0, nullptr, nullptr, &si, &pi)) {
+    return false;
+  }
+  ::CloseHandle(pi.hThread);
+  handle_ = pi.hProcess;
+  pid_ = pi.dwProcessId;
+  started_ = true;
+  return true;
+}
+
 bool ChildProcess::poll() { return wait(0); }
 
 bool ChildProcess::wait(int timeoutMs) {

@@ -74,4 +74,47 @@ bool setLocalMachineString(const std::string& subKey, const std::string& valueNa
   return r == ERROR_SUCCESS;
 }
 
+namespace {
+
+HKEY openForWriting(const std::string& key) {
+  HKEY k = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, &k) !=
+      ERROR_SUCCESS) {
+    return nullptr;
+  }
+  return k;
+}
+
+}  // namespace
+
+bool deleteLocalMachineSubKey(const std::string& parent, const std::string& name) {
+  HKEY p = openForWriting(parent);
+  if (!p) return false;
+  LONG r = ::RegDeleteKeyA(p, name.c_str());
+  ::RegCloseKey(p);
+  return r == ERROR_SUCCESS;
+}
+
+KeyCreation createLocalMachineSubKey(const std::string& parent, const std::string& name) {
+  HKEY p = openForWriting(parent);
+  if (!p) return KeyCreation::kFailed;
+  HKEY k = nullptr;
+  DWORD disposition = 0;
+  LONG r = ::RegCreateKeyExA(p, name.c_str(), 0, const_cast<char*>(""), REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                             nullptr, &k, &disposition);
+  ::RegCloseKey(p);
+  if (r != ERROR_SUCCESS) return KeyCreation::kFailed;
+  ::RegCloseKey(k);
+  return disposition == REG_CREATED_NEW_KEY ? KeyCreation::kCreated : KeyCreation::kOpenedExisting;
+}
+
+bool setLocalMachineStringValue(const std::string& key, const std::string& valueName, const std::string& value) {
+  HKEY k = openForWriting(key);
+  if (!k) return false;
+  LONG r = ::RegSetValueExA(k, valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                            static_cast<DWORD>(value.size() + 1));
+  ::RegCloseKey(k);
+  return r == ERROR_SUCCESS;
+}
+
 }  // namespace platform

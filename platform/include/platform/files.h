@@ -47,6 +47,18 @@ std::string programPath();
 
 // Makes a directory (one level); true when it exists afterwards.
 bool makeDirectory(const std::string& path);
+// Removes an empty directory; false when it is missing or still holds
+// anything.
+bool removeDirectory(const std::string& path);
+
+// The separator the system writes between a folder and a name in a path:
+// a backslash on win32, "/" on posix.
+char pathSeparator();
+
+// The absolute form of a path, relative ones taken from the current
+// directory, "." and ".." resolved (GetFullPathName on win32); empty on
+// failure.
+std::string fullPath(const std::string& path);
 
 // Sets a file's last access and modification times (seconds since 1970).
 bool setFileTimes(const std::string& path, std::int64_t accessTime, std::int64_t modifyTime);

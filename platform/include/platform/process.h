@@ -18,6 +18,13 @@ struct ProcessOptions {
   bool hidden = false;           // win32: no window for the child
 };
 
+// How startCommandLine starts a program.
+struct CommandLineOptions {
+  bool hidden = false;          // win32: the child's window is not shown
+  bool newConsole = false;      // win32: the child gets a console of its own
+  bool inheritHandles = false;  // the child inherits our inheritable handles
+};
+
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -28,6 +35,15 @@ class ChildProcess {
   // argv[0] is the program path. Returns false (and lastSystemError()) when
   // the program cannot be started.
   bool start(const std::vector<std::string>& argv, const ProcessOptions& options = ProcessOptions());
+  // Starts a whole command line as the system's CreateProcess takes it: the
+  // program is the line's first word, found by the system's rules, in our
+  // working directory. On posix the line is split at blanks into an
+  // argument vector (there is no quoting). Returns false when it cannot be
+  // started.
+  bool startCommandLine(const std::string& commandLine, const CommandLineOptions& options);
+  // Lets the child go: it is neither waited for nor ended when this object
+  // goes away.
+  void detach();
   // True once the child has ended; its exit status is then in exitCode().
   bool poll();
   // Waits at most timeoutMs (< 0: for ever); true when the child has ended.

@@ -38,4 +38,19 @@ void closeKey(RegistryKey key);
 bool createLocalMachineKey(const std::string& subKey);
 bool setLocalMachineString(const std::string& subKey, const std::string& valueName, const std::string& value);
 
+// The calls an uninstall entry is made and removed with. Each opens the
+// parent key for reading, creating sub-keys and setting values.
+//
+// RegDeleteKey of parent's sub-key name: false when the parent cannot be
+// opened, the key is missing, or it still has sub-keys of its own.
+bool deleteLocalMachineSubKey(const std::string& parent, const std::string& name);
+
+enum class KeyCreation { kFailed, kCreated, kOpenedExisting };
+// RegCreateKeyEx of parent's sub-key name (non-volatile, all access, empty
+// class); tells whether the key is new or was there already.
+KeyCreation createLocalMachineSubKey(const std::string& parent, const std::string& name);
+
+// A REG_SZ value in an existing key, stored with its terminating zero.
+bool setLocalMachineStringValue(const std::string& key, const std::string& valueName, const std::string& value);
+
 }  // namespace platform
