@@ -1,0 +1,103 @@
+// Start-menu and desktop folders, shortcuts and their removal.
+#include "setup/start_menu.h"
+
+#include <vector>
+
+#include "platform/files.h"
+
+namespace setup {
+
+namespace {
+
+std::string underShell(SetupShell& shell, const char* allUsers, const char* profileSub,
+                       platform::SpecialFolder folder) {
+  std::string path = allUsers;
+  std::string profile;
+  if (shell.environment("USERPROFILE", &profile)) {
+    path = profile + profileSub;
+    std::string reported;
+    if (shell.specialFolder(folder, &reported)) path = reported;
+  }
+  return path;
+}
+
+bool isFolder(const std::string& path) {
+  platform::FileStatus st;
+  return platform::fileStatus(path, &st) && st.isDirectory;
+}
+
+std::string child(const std::string& folder, const std::string& name) {
+  return folder + platform::pathSeparator() + name;
+}
+
+// Deletes every file of a folder, then the folder. False when the folder
+// exists but cannot be listed.
+bool emptyAndRemove(const std::string& folder) {
+  std::vector<platform::DirectoryEntry> entries;
+  if (!platform::listMatching(child(folder, "*"), &entries)) return false;
+  for (const platform::DirectoryEntry& e : entries) {
+    // Sub-folders are not files; they stay, and so does the folder.
+    if (!e.status.isDirectory) platform::removeFile(child(folder, e.name));
+  }
+  platform::removeDirectory(folder);
+  return true;
+}
+
+}  // namespace
+
+std::string startMenuFolder(SetupShell& shell) {
+  return underShell(shell, "C:\\Documents and Settings\\All Users\\Start Menu\\Programs", "\\Start Menu\\Programs",
+                    platform::SpecialFolder::kStartMenu);
+}
+
+std::string desktopFolder(SetupShell& shell) {
+  return underShell(shell, "C:\\Documents and Settings\\All Users\\Desktop", "\\Desktop",
+                    platform::SpecialFolder::kDesktop);
+}
+
+void makeShortcut(SetupShell& shell, const std::string& linkFile, const std::string& target) {
+  std::string windowsTarget = target;
+  for (char& c : windowsTarget) {
+    if (c == '/') c = '\\';
+  }
+  shell.createShortcut(linkFile, windowsTarget, kShortcutDescription);
+}
+
+void makeAgentStartMenuItems(SetupShell& shell, const std::string& installationRoot,
+                             const std::string& uninstallerPath) {
+  std::string menu = startMenuFolder(shell);
+  if (!isFolder(menu)) return;
+  std::string folder = child(menu, kAgentStartMenuFolder);
+  if (!isFolder(folder)) platform::makeDirectory(folder);
+  if (!isFolder(folder)) return;
+  const std::string tools = installationRoot + "/wintools/";
+  const struct {
+    const char* link;
+    std::string target;
+  } items[] = {
+      {"Agent Configuration.lnk", tools + "QXConfig.exe"},
+      {"Send Syslog Message.lnk", tools + "wmsgpost.exe"},
+      {"Uninstall Program Files.lnk", uninstallerPath},
+      {"Start And Stop Services.lnk", tools + "QX-wsvc.exe"},
+      {"User Manual (PDF).lnk", tools + "WT-MANUAL.pdf"},
+  };
+  for (const auto& item : items) {
+    std::string link = child(folder, item.link);
+    platform::removeFile(link);
+    if (platform::fileExists(item.target)) makeShortcut(shell, link, item.target);
+  }
+}
+
+void deleteStartMenuFolder(SetupShell& shell, const std::string& name) {
+  std::string menu = startMenuFolder(shell);
+  std::string folder = child(menu, name);
+  if (isFolder(folder) && !emptyAndRemove(folder)) return;
+  std::string older = child(child(menu, "Programs"), name);
+  if (isFolder(older)) emptyAndRemove(older);
+}
+
+void deleteDesktopFile(SetupShell& shell, const std::string& name) {
+  platform::removeFile(child(desktopFolder(shell), name));
+}
+
+}  // namespace setup
