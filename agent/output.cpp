@@ -1,5 +1,7 @@
 #include "agent/output.h"
 
+#include <algorithm>
+
 #include "common/names.h"
 #include "common/program_log_line.h"
 #include "common/text.h"
@@ -11,8 +13,28 @@ int priorityOf(const std::string& facility, const std::string& severity) {
   return common::facilityNumber(facility) * 8 + common::severityNumber(severity);
 }
 
+namespace {
+
+// The first kDuplicateCompareChars characters of a and b, compared in place
+// without regard to case.
+bool samePrefixNoCase(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), kDuplicateCompareChars);
+  if (std::min(b.size(), kDuplicateCompareChars) != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (common::foldCase(a[i]) != common::foldCase(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string datagramText(int priority, const std::string& prefix, const std::string& text) {
-  std::string out = "<" + std::to_string(priority) + ">";
+  std::string out;
+  // Room for the priority, the prefix, the text and the zero byte added at sending.
+  out.reserve(std::min(kDatagramTextMax, 6 + prefix.size() + text.size()) + 1);
+  out += '<';
+  out += std::to_string(priority);
+  out += '>';
   if (!prefix.empty()) {
     out += prefix;
     out += ' ';
@@ -52,15 +74,15 @@ bool OutputChannel::isDuplicate(int priority, const std::string& text) {
   } else {
     if (settings_.deduplicate <= 0) return false;  // nothing compared, nothing remembered
     if (now - lastTime_ <= settings_.deduplicate && priority == lastPriority_ &&
-        common::equalsNoCase(text.substr(0, kDuplicateCompareChars),
-                             lastText_.substr(0, kDuplicateCompareChars))) {
+        samePrefixNoCase(text, lastText_)) {
       lastTime_ = now;
       return true;
     }
   }
   lastTime_ = now;
   lastPriority_ = priority;
-  lastText_ = text;
+  // Only the compared part is kept.
+  lastText_.assign(text, 0, kDuplicateCompareChars);
   return false;
 }
 

@@ -1,6 +1,11 @@
 // The agent's send operation against a bare sendto loop of the same
 // datagrams, and the CPU of one idle main-loop pass.
 //
+// BM_SendOperationRatio runs the two in turn, 64 datagrams of each per
+// iteration, so that a change of load on the machine falls on both alike;
+// the last line printed is its ratio (send operation over sendto, goal at
+// most 1.2).
+//
 // The message delay is the injected clock's: here a clock whose sleeps cost
 // nothing, so what is measured is the operation's own work. Both send loops
 // go to an unread loopback socket, so the kernel's part is the same.
@@ -11,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -97,6 +104,53 @@ void BM_BareSendto(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSendto);
 
+double sendRatio = 0;
+
+void BM_SendOperationRatio(benchmark::State& state) {
+  Sink sink;
+  agent::AgentSettings settings;
+  settings.destinationAddress = "127.0.0.1";
+  settings.destinationPort = sink.port;
+  settings.messagePrefix = "host1";
+  InstantClock clock;
+  SilentConsole console;
+  agent::OutputChannel channel(settings, clock, console, "/dev/null");
+  channel.openSocket();
+  int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(sink.port);
+  const std::vector<std::string> t = texts();
+  std::vector<std::string> datagrams;
+  for (const std::string& text : t) {
+    std::string d = "<37>host1 " + text;
+    d.push_back('\0');
+    datagrams.push_back(d);
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration operation{};
+  Clock::duration bare{};
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    for (const std::string& text : t) channel.send("security", "notice", text);
+    Clock::time_point middle = Clock::now();
+    for (const std::string& d : datagrams) {
+      benchmark::DoNotOptimize(::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to));
+    }
+    Clock::time_point end = Clock::now();
+    operation += middle - start;
+    bare += end - middle;
+  }
+  ::close(fd);
+  const double n = static_cast<double>(state.iterations()) * static_cast<double>(t.size());
+  state.counters["send_ns"] = std::chrono::duration<double, std::nano>(operation).count() / n;
+  state.counters["sendto_ns"] = std::chrono::duration<double, std::nano>(bare).count() / n;
+  sendRatio = bare.count() > 0 ? static_cast<double>(operation.count()) / static_cast<double>(bare.count()) : 0;
+  state.counters["ratio"] = sendRatio;
+}
+BENCHMARK(BM_SendOperationRatio)->UseRealTime();
+
 // One main-loop pass with nothing to do: the pause costs nothing here, so
 // this is the CPU that a pass adds to its one-second pause.
 void BM_IdlePass(benchmark::State& state) {
@@ -113,4 +167,15 @@ BENCHMARK(BM_IdlePass);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (sendRatio > 0) {
+    std::printf("send operation / bare sendto: %.2fx (goal <= 1.2x)\n", sendRatio);
+  } else {
+    std::printf("send operation / bare sendto: not measured (BM_SendOperationRatio did not run)\n");
+  }
+  return 0;
+}
