@@ -5,7 +5,9 @@
 // the same receiver, in the same run (logger's RFC 3164 form adds a time
 // stamp, host name and tag). Each iteration waits until the datagram has
 // arrived. BM_SingleMessageRatio runs the two in turn and reports the ratio
-// of msgpost's time over logger's; the two single benchmarks time each alone.
+// of msgpost's time over logger's, which is also the last line printed
+// (goal at most 0.5), beside the same ratio for /bin/true, the floor of a
+// process start here; the two single benchmarks time each alone.
 //
 // Standard input: 200 lines through one run; the counter lines_per_s sets
 // msgpost's rate against its pacing floor of at least 20 ms per line with
@@ -116,6 +118,9 @@ void BM_LoggerSingleMessage(benchmark::State& state) {
 }
 BENCHMARK(BM_LoggerSingleMessage)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+double singleMessageRatio = 0;
+double floorRatio = 0;  // /bin/true over logger
+
 // Both programs in turn, each iteration one run of each, so that a change
 // of load on the machine falls on both alike; ratio = msgpost / logger.
 void BM_SingleMessageRatio(benchmark::State& state) {
@@ -128,8 +133,11 @@ void BM_SingleMessageRatio(benchmark::State& state) {
   const std::vector<std::string> msgpost{binFile("msgpost"), "127.0.0.1:" + port, "disk full"};
   const std::vector<std::string> logger{"/usr/bin/logger", "-d", "-n", "127.0.0.1", "-P", port, "--rfc3164",
                                         "-p", "user.debug", "disk full"};
+  // The floor: a program that does nothing, started the same way.
+  const std::vector<std::string> floor{"/bin/true"};
   double msgpostSeconds = 0;
   double loggerSeconds = 0;
+  double floorSeconds = 0;
   for (auto _ : state) {
     for (int which = 0; which < 2; ++which) {
       auto start = std::chrono::steady_clock::now();
@@ -139,11 +147,17 @@ void BM_SingleMessageRatio(benchmark::State& state) {
       (which == 0 ? msgpostSeconds : loggerSeconds) += took.count();
       if (!arrived) state.SkipWithError("datagram did not arrive");
     }
+    auto start = std::chrono::steady_clock::now();
+    runToEnd(floor, std::string());
+    floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["msgpost_us"] = msgpostSeconds / n * 1e6;
   state.counters["logger_us"] = loggerSeconds / n * 1e6;
-  state.counters["ratio"] = loggerSeconds > 0 ? msgpostSeconds / loggerSeconds : 0;
+  state.counters["true_us"] = floorSeconds / n * 1e6;
+  floorRatio = loggerSeconds > 0 ? floorSeconds / loggerSeconds : 0;
+  singleMessageRatio = loggerSeconds > 0 ? msgpostSeconds / loggerSeconds : 0;
+  state.counters["ratio"] = singleMessageRatio;
 }
 BENCHMARK(BM_SingleMessageRatio)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 
@@ -179,4 +193,16 @@ BENCHMARK(BM_MsgpostStandardInput)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (singleMessageRatio > 0) {
+    std::printf("msgpost / logger, one message, whole process: %.2fx (goal <= 0.5x; /bin/true / logger %.2fx)\n",
+                singleMessageRatio, floorRatio);
+  } else {
+    std::printf("msgpost / logger, one message: not measured (BM_SingleMessageRatio did not run)\n");
+  }
+  return 0;
+}
