@@ -69,10 +69,11 @@ bool RelayEngine::openListeners() {
 }
 
 void RelayEngine::step() {
+  const std::vector<platform::Socket> listeners{trapSocket_, syslogSocket_};
   std::vector<platform::Socket> ready;
   // Datagrams first, for as long as they come; a quiet second (or a failed
   // wait) ends the loop.
-  while (io_.waitReadable({trapSocket_, syslogSocket_}, kQuietWaitMs, &ready) > 0) {
+  while (io_.waitReadable(listeners, kQuietWaitMs, &ready) > 0) {
     for (platform::Socket s : ready) {
       if (s == trapSocket_) receiveTrap();
     }
@@ -111,19 +112,27 @@ void RelayEngine::receiveSyslog() {
   }
   // The text ends at the first zero byte.
   const char* data = receiveBuffer_.data();
-  std::string text(data, std::find(data, data + length, '\0'));
-  if (text.compare(0, sizeof kScrambledPrefix - 1, kScrambledPrefix) == 0) {
-    text = descramble_(text);
+  const char* end = std::find(data, data + length, '\0');
+  const std::size_t prefixLength = sizeof kScrambledPrefix - 1;
+  if (static_cast<std::size_t>(end - data) >= prefixLength && std::equal(data, data + prefixLength, kScrambledPrefix)) {
+    std::string text = descramble_(std::string(data, end));
     text = text.substr(0, text.find('\0'));
     // The payload is as long as the datagram at most.
     if (text.size() > length) text.resize(length);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!senderMatches(sender)) return;
+    queueOrSend(makeRecord(kSyslogRecord, sender, text));
+    return;
   }
-  while (!text.empty() && (text.back() == '\0' || text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  // A plain text goes from the receive buffer into its record in one copy.
+  while (end != data && (end[-1] == '\n' || end[-1] == '\r')) --end;
   if (!senderMatches(sender)) return;
-  queueOrSend(makeRecord(kSyslogRecord, sender, text));
+  queueOrSend(makeRecord(kSyslogRecord, sender, data, static_cast<std::size_t>(end - data)));
 }
 
 bool RelayEngine::senderMatches(std::uint32_t sender) const {
+  // An empty pattern matches every text: no address to format.
+  if (settings_.matchAddress.empty()) return true;
   return common::textMatch(settings_.matchAddress, platform::dottedAddress(sender));
 }
 

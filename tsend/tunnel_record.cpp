@@ -3,10 +3,16 @@
 namespace tsend {
 
 std::string makeRecord(std::uint8_t type, std::uint32_t sender, const std::string& payload) {
-  std::string record(kRecordHeaderSize, '\0');
+  return makeRecord(type, sender, payload.data(), payload.size());
+}
+
+std::string makeRecord(std::uint8_t type, std::uint32_t sender, const char* payload, std::size_t length) {
+  std::string record;
+  record.reserve(kRecordHeaderSize + length);
+  record.assign(kRecordHeaderSize, '\0');
   record[0] = static_cast<char>(type);
   for (int i = 0; i < 4; ++i) record[1 + i] = static_cast<char>((sender >> (24 - 8 * i)) & 0xff);
-  record += payload;
+  record.append(payload, length);
   return record;
 }
 

@@ -22,6 +22,7 @@ constexpr std::uint8_t kTrapRecord = 1;
 
 // A record with a zero check sum. `sender` is in host order (10.0.0.9 is 0x0a000009).
 std::string makeRecord(std::uint8_t type, std::uint32_t sender, const std::string& payload);
+std::string makeRecord(std::uint8_t type, std::uint32_t sender, const char* payload, std::size_t length);
 
 // The wrapping sum over the payload positions i (counted from the record
 // start) of byte[i] XOR i.

@@ -1,20 +1,33 @@
 // Relay throughput on loopback: datagrams in, tunnel records delivered per
 // second, with BufferData off and on, against a bare loop that makes the
 // same TCP connect/send/close of the same record sizes to the same
-// receiver. The ratio of the two is the engine's own cost; the target is at
-// least 0.8. A last case reports the memory a full queue of 10000 records
-// of the largest size takes.
+// receiver. The ratio of the two is the engine's own cost.
+//
+// BM_RelayVsBareLoop runs the relay and the bare loop in turn, one batch of
+// each per iteration and the order swapped every iteration, so that a change
+// of load on the machine, and the TIME_WAIT sockets every record leaves,
+// fall on both alike; the figure is the median of the iterations' ratios.
+// The datagrams of a batch are sent before its relay
+// part is timed: the senders' work is not the relay's. Its ratio (bare
+// loop's time over the relay's, goal at least 0.9) is the last line
+// printed, for BufferData off and on. The memory of a full queue is
+// measured by tsend_queue_bench.
 //
 // The engine's quiet second is skipped here (the wait polls), so a batch
 // ends as soon as its datagrams are read: the figure is per datagram, not
 // per second of quiet.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <ctime>
+#include <functional>
 #include <string>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/net.h"
@@ -25,6 +38,7 @@
 namespace {
 
 constexpr int kBatch = 200;  // datagrams per step: well inside the socket buffer
+constexpr int kRatioBatch = 50;  // per part of an iteration of the ratio case
 const std::string kDatagram = "<13>Dec 20 10:00:00 host app[123]: an ordinary syslog line of about a hundred bytes, ok";
 
 // Reads every connection to its end and counts the records.
@@ -75,96 +89,188 @@ class PollingIo : public tsend::SystemRelayIo {
   }
 };
 
-void relay(benchmark::State& state, bool bufferData) {
-  Receiver receiver;
+// The engine on the real network with the quiet wait turned into a poll,
+// delivering to `receiver`, its listeners on two free ports.
+struct RelaySetup {
+  RelaySetup(const Receiver& receiver, bool bufferData) {
+    settings.destinationAddress = "127.0.0.1";
+    settings.destinationPort = receiver.port();
+    settings.encryptKey = "bench key";
+    settings.bufferData = bufferData;
+    // Ports for the listeners: bind, note, release.
+    for (int* port : {&settings.syslogListenPort, &settings.trapListenPort}) {
+      platform::Socket s = platform::udpBind(0, 0);
+      *port = platform::localPort(s);
+      platform::closeSocket(s);
+    }
+    engine = std::make_unique<tsend::RelayEngine>(
+        settings, io, platform::systemClock(), [](const std::string&) {},
+        [](const std::string& t) { std::fprintf(stderr, "fatal: %s\n", t.c_str()); },
+        [](const std::string& t) { return t; });
+    ready = engine->buildKeyStream() && engine->openListeners();
+    sender = platform::udpOpen();
+    to = platform::Endpoint{0x7f000001, static_cast<std::uint16_t>(settings.syslogListenPort)};
+  }
+  ~RelaySetup() { platform::closeSocket(sender); }
+  void sendBatch(int count = kBatch) {
+    for (int i = 0; i < count; ++i) platform::udpSendTo(sender, to, kDatagram.data(), kDatagram.size());
+  }
+
   PollingIo io;
   tsend::TsendSettings settings;
-  settings.destinationAddress = "127.0.0.1";
-  settings.destinationPort = receiver.port();
-  settings.encryptKey = "bench key";
-  settings.bufferData = bufferData;
-  // Ports for the listeners: bind, note, release.
-  for (int* port : {&settings.syslogListenPort, &settings.trapListenPort}) {
-    platform::Socket s = platform::udpBind(0, 0);
-    *port = platform::localPort(s);
-    platform::closeSocket(s);
-  }
-  tsend::RelayEngine engine(settings, io, platform::systemClock(), [](const std::string&) {},
-                            [](const std::string& t) { std::fprintf(stderr, "fatal: %s\n", t.c_str()); },
-                            [](const std::string& t) { return t; });
-  if (!engine.buildKeyStream() || !engine.openListeners()) {
+  std::unique_ptr<tsend::RelayEngine> engine;
+  bool ready = false;
+  platform::Socket sender = platform::kInvalidSocket;
+  platform::Endpoint to;
+};
+
+// The receiver may still be reading the last connections; gives it a
+// moment (outside the timed loop) so the count is what arrived.
+void countDelivered(benchmark::State& state, const Receiver& receiver, long expected) {
+  for (int i = 0; i < 200 && receiver.records() < expected; ++i) platform::systemClock().sleepMs(10);
+  state.counters["delivered"] = static_cast<double>(receiver.records());
+  state.counters["expected"] = static_cast<double>(expected);
+  if (receiver.records() != expected) state.SkipWithError("not every record arrived");
+}
+
+void relay(benchmark::State& state, bool bufferData) {
+  Receiver receiver;
+  RelaySetup relay(receiver, bufferData);
+  if (!relay.ready) {
     state.SkipWithError("cannot open the listeners");
     return;
   }
-  platform::Socket sender = platform::udpOpen();
-  const platform::Endpoint to{0x7f000001, static_cast<std::uint16_t>(settings.syslogListenPort)};
   for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) platform::udpSendTo(sender, to, kDatagram.data(), kDatagram.size());
-    engine.step();
+    relay.sendBatch();
+    relay.engine->step();
   }
-  platform::closeSocket(sender);
   state.SetItemsProcessed(state.iterations() * kBatch);
-  // The receiver may still be reading the last connections; give it a
-  // moment (outside the timed loop) so the count is what arrived.
-  const long expected = static_cast<long>(state.iterations()) * kBatch + 1;  // and the start-up notice
-  for (int i = 0; i < 200 && receiver.records() < expected; ++i) platform::systemClock().sleepMs(10);
-  state.counters["delivered"] = static_cast<double>(receiver.records());
-  state.counters["datagrams"] = static_cast<double>(expected - 1);
+  countDelivered(state, receiver, static_cast<long>(state.iterations()) * kBatch + 1);  // and the start-up notice
 }
 
 void BM_RelayBufferDataOff(benchmark::State& state) { relay(state, false); }
 void BM_RelayBufferDataOn(benchmark::State& state) { relay(state, true); }
 
+// One batch of what the relay does for each record, done bare.
+void bareBatch(const platform::Endpoint& to, const std::string& record, int count = kBatch) {
+  for (int i = 0; i < count; ++i) {
+    platform::Socket s = platform::tcpConnect(to, -1);
+    platform::tcpSend(s, record.data(), record.size());
+    platform::closeSocket(s);
+  }
+}
+
 void BM_BareConnectSendClose(benchmark::State& state) {
   Receiver receiver;
   const std::string record(tsend::kRecordHeaderSize + kDatagram.size(), 'r');
   const platform::Endpoint to{0x7f000001, receiver.port()};
-  for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) {
-      platform::Socket s = platform::tcpConnect(to, -1);
-      platform::tcpSend(s, record.data(), record.size());
-      platform::closeSocket(s);
-    }
-  }
+  for (auto _ : state) bareBatch(to, record);
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-// Peak resident memory (kB) of this process so far.
-long peakKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == "VmHWM:") {
-      status >> value;
-      return value;
-    }
-  }
-  return 0;
+// Relay over bare loop, as throughput: index 0 BufferData off, 1 on; 0 when not measured.
+double relayRatio[2] = {0, 0};
+
+// CPU time of the calling thread, in nanoseconds: on loopback, connect,
+// send and close do the receiving side's protocol work in the caller too,
+// so this is the work of a part, without the time the shared machine
+// gives to other processes.
+std::int64_t threadCpuNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-void BM_FullQueueMemory(benchmark::State& state) {
-  for (auto _ : state) {
-    const long before = peakKb();
-    tsend::RelayQueue queue;
-    for (std::size_t i = 0; i < tsend::kQueueSlots + 10; ++i) {
-      queue.push(tsend::makeRecord(tsend::kSyslogRecord, 0, std::string(tsend::kDatagramMax, 'q')), 0);
-    }
-    state.counters["queued"] = static_cast<double>(queue.count());
-    state.counters["peak_MB"] = static_cast<double>(peakKb()) / 1024.0;
-    state.counters["growth_MB"] = static_cast<double>(peakKb() - before) / 1024.0;
+void BM_RelayVsBareLoop(benchmark::State& state) {
+  const bool bufferData = state.range(0) != 0;
+  Receiver receiver;
+  RelaySetup relay(receiver, bufferData);
+  if (!relay.ready) {
+    state.SkipWithError("cannot open the listeners");
+    return;
   }
+  const std::string record(tsend::kRecordHeaderSize + kDatagram.size(), 'r');
+  const platform::Endpoint to{0x7f000001, receiver.port()};
+  using Clock = std::chrono::steady_clock;
+  struct Part {
+    Clock::duration wall{};
+    std::int64_t cpuNs = 0;
+    Clock::duration lastWall{};
+    std::int64_t lastCpuNs = 0;
+  };
+  Part relayPart;
+  Part barePart;
+  auto timed = [](Part* part, const std::function<void()>& work) {
+    const Clock::time_point start = Clock::now();
+    const std::int64_t cpuStart = threadCpuNs();
+    work();
+    part->lastCpuNs = threadCpuNs() - cpuStart;
+    part->lastWall = Clock::now() - start;
+    part->cpuNs += part->lastCpuNs;
+    part->wall += part->lastWall;
+  };
+  auto runRelay = [&] {
+    relay.sendBatch(kRatioBatch);
+    timed(&relayPart, [&] { relay.engine->step(); });
+  };
+  auto runBare = [&] { timed(&barePart, [&] { bareBatch(to, record, kRatioBatch); }); };
+  // The median of the iterations' ratios: a stall of the shared machine
+  // in one batch does not decide the figure.
+  std::vector<double> ratios;
+  bool relayFirst = true;
+  for (auto _ : state) {
+    if (relayFirst) {
+      runRelay();
+      runBare();
+    } else {
+      runBare();
+      runRelay();
+    }
+    relayFirst = !relayFirst;
+    if (relayPart.lastCpuNs > 0) {
+      ratios.push_back(static_cast<double>(barePart.lastCpuNs) / static_cast<double>(relayPart.lastCpuNs));
+    }
+  }
+  const double records = static_cast<double>(state.iterations()) * kRatioBatch;
+  state.counters["relay_per_s"] = records / std::chrono::duration<double>(relayPart.wall).count();
+  state.counters["bare_per_s"] = records / std::chrono::duration<double>(barePart.wall).count();
+  state.counters["relay_cpu_us"] = static_cast<double>(relayPart.cpuNs) / records / 1000.0;
+  state.counters["bare_cpu_us"] = static_cast<double>(barePart.cpuNs) / records / 1000.0;
+  state.counters["wall_ratio"] = std::chrono::duration<double>(barePart.wall).count() /
+                                 std::chrono::duration<double>(relayPart.wall).count();
+  std::sort(ratios.begin(), ratios.end());
+  const double ratio = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+  state.counters["ratio"] = ratio;
+  state.SetLabel(bufferData ? "BufferData on" : "BufferData off");
+  // Both parts' records and the start-up notice.
+  countDelivered(state, receiver, 2 * static_cast<long>(state.iterations()) * kRatioBatch + 1);
+  if (!state.error_occurred()) relayRatio[bufferData ? 1 : 0] = ratio;
+}
+
+std::string ratioText(double ratio) {
+  if (ratio <= 0) return "not measured";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2fx", ratio);
+  return text;
 }
 
 }  // namespace
 
 // Every record leaves a client socket in TIME_WAIT for a minute; 4000
-// connections a case keeps a run well inside the ephemeral port range, so
-// the later cases do not pay for the earlier ones. Runs less than a minute
-// apart still do.
+// connections a case keeps a run well inside the ephemeral port range.
+// The single cases run first and the later ones pay for the earlier ones'
+// sockets; the ratio cases pay alike for both of their parts.
 BENCHMARK(BM_BareConnectSendClose)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_RelayBufferDataOff)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_RelayBufferDataOn)->Iterations(20)->UseRealTime();
-BENCHMARK(BM_FullQueueMemory)->Iterations(1);
+BENCHMARK(BM_RelayVsBareLoop)->Arg(0)->Arg(1)->Iterations(40)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("relay / bare connect-send-close loop: BufferData off %s, on %s (goal >= 0.9x)\n",
+              ratioText(relayRatio[0]).c_str(), ratioText(relayRatio[1]).c_str());
+  return 0;
+}

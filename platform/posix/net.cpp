@@ -208,14 +208,23 @@ std::uint16_t localPort(Socket s) {
 }
 
 int waitReadable(const std::vector<Socket>& sockets, int timeoutMs, std::vector<Socket>* ready) {
-  std::vector<pollfd> fds;
-  fds.reserve(sockets.size());
-  for (Socket s : sockets) fds.push_back(pollfd{static_cast<int>(s), POLLIN, 0});
-  int rc = ::poll(fds.data(), fds.size(), timeoutMs);
+  // A wait on a few sockets, as the programs make it once per datagram,
+  // needs no allocation.
+  constexpr std::size_t kOnStack = 8;
+  pollfd onStack[kOnStack];
+  std::vector<pollfd> onHeap;
+  pollfd* fds = onStack;
+  if (sockets.size() > kOnStack) {
+    onHeap.resize(sockets.size());
+    fds = onHeap.data();
+  }
+  for (std::size_t i = 0; i < sockets.size(); ++i) fds[i] = pollfd{static_cast<int>(sockets[i]), POLLIN, 0};
+  int rc = ::poll(fds, sockets.size(), timeoutMs);
   if (ready) ready->clear();
   if (rc <= 0) return rc < 0 ? -1 : 0;
   int count = 0;
-  for (const pollfd& p : fds) {
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    const pollfd& p = fds[i];
     if (p.revents & (POLLIN | POLLERR | POLLHUP)) {
       if (ready) ready->push_back(p.fd);
       ++count;
