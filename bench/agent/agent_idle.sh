@@ -2,7 +2,8 @@
 # The native agent's idle footprint: runs "QX-sysmsg -foreground" with no
 # sources and no marker for SECONDS (default 20) in a temporary folder, then
 # reports its resident memory and its CPU time per main-loop pass (a pass
-# is one second of pause plus its work).
+# is one second of pause plus its work). The last line is the resident
+# memory against its goal.
 #
 #   bench/agent/agent_idle.sh [SECONDS]    (after building the native preset)
 set -euo pipefail
@@ -39,4 +40,5 @@ awk -v u="$utime" -v s="$stime" -v t="$ticks" -v n="$seconds" -v r="$rss_kb" -v 
   printf "passes (about one per second): %d\n", n
   printf "CPU time: %.1f ms in all, %.3f ms per pass (resolution %.0f ms)\n", cpu_ms, cpu_ms / n, 1000 / t
   printf "resident memory: %d kB now, %d kB peak\n", r, h
+  printf "idle resident memory: %.1f MB (goal < 3 MB)\n", r / 1024
 }'

@@ -159,6 +159,7 @@ TEST_F(RelayEngineTest, MatchAddressFiltersSenders) {
     std::uint32_t sender;
     bool relayed;
   } cases[] = {
+      {"", 0xc0a80105, true},  // no pattern: every sender
       {"*", 0x0a010207, true},
       {"10.1.2.", 0x0a010207, true},
       {"10.1.2.", 0x6e010207, true},  // 110.1.2.7: found inside
