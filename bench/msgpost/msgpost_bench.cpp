@@ -7,7 +7,8 @@
 // arrived. BM_SingleMessageRatio runs the two in turn and reports the ratio
 // of msgpost's time over logger's, which is also the last line printed
 // (goal at most 0.5), beside the same ratio for /bin/true, the floor of a
-// process start here; the two single benchmarks time each alone.
+// process start here, and the ratios of the processes' CPU times; the two
+// single benchmarks time each alone.
 //
 // Standard input: 200 lines through one run; the counter lines_per_s sets
 // msgpost's rate against its pacing floor of at least 20 ms per line with
@@ -27,6 +28,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -118,8 +120,18 @@ void BM_LoggerSingleMessage(benchmark::State& state) {
 }
 BENCHMARK(BM_LoggerSingleMessage)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+// Over logger's: msgpost's and /bin/true's wall and CPU times.
 double singleMessageRatio = 0;
-double floorRatio = 0;  // /bin/true over logger
+double floorRatio = 0;
+double cpuRatio = 0;
+double floorCpuRatio = 0;
+
+double childrenCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // Both programs in turn, each iteration one run of each, so that a change
 // of load on the machine falls on both alike; ratio = msgpost / logger.
@@ -135,29 +147,42 @@ void BM_SingleMessageRatio(benchmark::State& state) {
                                         "-p", "user.debug", "disk full"};
   // The floor: a program that does nothing, started the same way.
   const std::vector<std::string> floor{"/bin/true"};
-  double msgpostSeconds = 0;
-  double loggerSeconds = 0;
-  double floorSeconds = 0;
+  // Per program: wall time, and the CPU time of its process (user and
+  // system, from the waited-for children's account), which the load of the
+  // shared machine changes less.
+  struct Account {
+    double wall = 0;
+    double cpu = 0;
+  };
+  Account accounts[3];
+  auto run = [&](int which, const std::vector<std::string>& argv, bool datagram) {
+    const double cpuBefore = childrenCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    runToEnd(argv, std::string());
+    const bool arrived = !datagram || rx.take(1);
+    accounts[which].wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    accounts[which].cpu += childrenCpuSeconds() - cpuBefore;
+    if (!arrived) state.SkipWithError("datagram did not arrive");
+  };
   for (auto _ : state) {
-    for (int which = 0; which < 2; ++which) {
-      auto start = std::chrono::steady_clock::now();
-      runToEnd(which == 0 ? msgpost : logger, std::string());
-      bool arrived = rx.take(1);
-      std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      (which == 0 ? msgpostSeconds : loggerSeconds) += took.count();
-      if (!arrived) state.SkipWithError("datagram did not arrive");
-    }
-    auto start = std::chrono::steady_clock::now();
-    runToEnd(floor, std::string());
-    floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run(0, msgpost, true);
+    run(1, logger, true);
+    run(2, floor, false);
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["msgpost_us"] = msgpostSeconds / n * 1e6;
-  state.counters["logger_us"] = loggerSeconds / n * 1e6;
-  state.counters["true_us"] = floorSeconds / n * 1e6;
-  floorRatio = loggerSeconds > 0 ? floorSeconds / loggerSeconds : 0;
-  singleMessageRatio = loggerSeconds > 0 ? msgpostSeconds / loggerSeconds : 0;
+  state.counters["msgpost_us"] = accounts[0].wall / n * 1e6;
+  state.counters["logger_us"] = accounts[1].wall / n * 1e6;
+  state.counters["true_us"] = accounts[2].wall / n * 1e6;
+  state.counters["msgpost_cpu_us"] = accounts[0].cpu / n * 1e6;
+  state.counters["logger_cpu_us"] = accounts[1].cpu / n * 1e6;
+  if (accounts[1].wall > 0 && accounts[1].cpu > 0) {
+    singleMessageRatio = accounts[0].wall / accounts[1].wall;
+    floorRatio = accounts[2].wall / accounts[1].wall;
+    cpuRatio = accounts[0].cpu / accounts[1].cpu;
+    floorCpuRatio = accounts[2].cpu / accounts[1].cpu;
+  }
   state.counters["ratio"] = singleMessageRatio;
+  state.counters["cpu_ratio"] = cpuRatio;
 }
 BENCHMARK(BM_SingleMessageRatio)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 
@@ -199,8 +224,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (singleMessageRatio > 0) {
-    std::printf("msgpost / logger, one message, whole process: %.2fx (goal <= 0.5x; /bin/true / logger %.2fx)\n",
-                singleMessageRatio, floorRatio);
+    std::printf(
+        "msgpost / logger, one message, whole process: %.2fx (goal <= 0.5x; /bin/true / logger %.2fx); "
+        "CPU %.2fx (/bin/true %.2fx)\n",
+        singleMessageRatio, floorRatio, cpuRatio, floorCpuRatio);
   } else {
     std::printf("msgpost / logger, one message: not measured (BM_SingleMessageRatio did not run)\n");
   }
