@@ -33,3 +33,9 @@ endfunction()
 # names (install, stop, mode) share the prefix's one manager: they take
 # this lock so that they run one at a time.
 set(VM_SERVICE_MANAGER_LOCK RESOURCE_LOCK vormetta-service-manager)
+
+# Test cases that show windows on the X display take this lock, so that one
+# dialog program at a time is on the screen and every screenshot shows only
+# its own windows. Screenshots go to VM_SCREENSHOT_DIR.
+set(VM_DISPLAY_LOCK RESOURCE_LOCK vormetta-display)
+set(VM_SCREENSHOT_DIR ${CMAKE_BINARY_DIR}/screenshots)

@@ -85,4 +85,9 @@ class DialogController {
 // dialog cannot be created (posix: dialogs are not available on the host).
 int runDialog(int templateId, DialogController& controller);
 
+// A modal message box with one OK button and no owner window, for what a
+// program reports before or without its dialog (a failed start-up). posix:
+// "caption: text" on standard error.
+void showMessageBox(const std::string& text, const std::string& caption);
+
 }  // namespace platform
