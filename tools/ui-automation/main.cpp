@@ -13,7 +13,8 @@ namespace {
 
 const char kUsage[] =
     "usage: vm-ui [-t MS] STEP...\n"
-    "  start PROGRAM        start a program (its folder is its working folder)\n"
+    "  start PROGRAM        start a program (its folder is its working folder;\n"
+    "                       under Wine in the virtual desktop \"vm-ui\", 1024x768)\n"
     "  window CAPTION       wait for its dialog with this caption\n"
     "  settext ID TEXT      put TEXT into control ID (WM_SETTEXT)\n"
     "  select ID ITEM       pick the list item ITEM in control ID\n"

@@ -76,6 +76,33 @@ bool unixPath(const std::string& path, std::string* result) {
   return true;
 }
 
+// Under Wine a program started by vm-ui runs in a virtual desktop of this
+// name and size (a window of its own on the X display, at its top left
+// corner), where Wine draws caption bars and frames that a bare X server
+// without a window manager does not; vm-ui moves itself there too, since
+// windows are found only on one's own desktop.
+const char kDesktopName[] = "vm-ui";
+const char kDesktopSize[] = "1024x768";
+
+bool underWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+
+bool enterVirtualDesktop(std::string* error) {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Explorer\\Desktops", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      &key, nullptr) != ERROR_SUCCESS) {
+    *error = "cannot set the virtual desktop's size";
+    return false;
+  }
+  RegSetValueExA(key, kDesktopName, 0, REG_SZ, reinterpret_cast<const BYTE*>(kDesktopSize), sizeof kDesktopSize);
+  RegCloseKey(key);
+  HDESK desktop = CreateDesktopA(kDesktopName, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+  if (desktop == nullptr || !SetThreadDesktop(desktop)) {
+    *error = "cannot enter the desktop " + std::string(kDesktopName) + " (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  return true;
+}
+
 bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace
@@ -105,6 +132,11 @@ bool UiSession::start(const std::string& program) {
   std::string commandLine = "\"" + program + "\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
+  std::string desktop = kDesktopName;
+  if (underWine()) {
+    if (!enterVirtualDesktop(&error_)) return false;
+    startup.lpDesktop = &desktop[0];
+  }
   // The program's folder is its working folder, as for a shortcut.
   std::string folder = program;
   std::size_t slash = folder.find_last_of("\\/");
