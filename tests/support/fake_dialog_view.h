@@ -114,23 +114,25 @@ class FakeDialogView : public platform::DialogView {
     controller.onInit(*this);
   }
   // Types a text into an edit control (replacing what it held, cut at the
-  // limit the controller set, as the edit control does) and reports it.
-  void type(int control, const std::string& text) {
+  // limit the controller set, as the edit control does) and reports it;
+  // false (nothing typed) when the control is disabled or hidden.
+  bool type(int control, const std::string& text) {
+    if (!usable(control)) return false;
     Control& c = controls[control];
     c.text = c.textLimit > 0 ? text.substr(0, c.textLimit) : text;
     controller_->onControl(control, platform::ControlEvent::Changed);
+    return true;
   }
   // Picks a list item by its text; false (nothing reported) when the list
-  // has no such item.
+  // has no such item or is disabled or hidden.
   bool pick(int control, const std::string& item) {
-    if (!selectListItem(control, item)) return false;
+    if (!usable(control) || !selectListItem(control, item)) return false;
     controller_->onControl(control, platform::ControlEvent::Changed);
     return true;
   }
   // Clicks a button; a disabled or hidden control takes no click.
   bool click(int control) {
-    const Control c = peek(control);
-    if (!c.enabled || !c.shown) return false;
+    if (!usable(control)) return false;
     controller_->onControl(control, platform::ControlEvent::Clicked);
     return true;
   }
@@ -182,6 +184,11 @@ class FakeDialogView : public platform::DialogView {
   Control peek(int control) const {
     auto it = controls.find(control);
     return it == controls.end() ? Control() : it->second;
+  }
+
+  bool usable(int control) const {
+    const Control c = peek(control);
+    return c.enabled && c.shown;
   }
 
   platform::DialogController* controller_ = nullptr;

@@ -63,10 +63,10 @@ class SendDialogTest : public ::testing::Test {
   // Fills the four fields and presses Send.
   void send(const std::string& destination, const std::string& facility, const std::string& severity,
             const std::string& message) {
-    view.type(IDC_SEND_TO, destination);
+    ASSERT_TRUE(view.type(IDC_SEND_TO, destination));
     ASSERT_TRUE(view.pick(IDC_FACILITY, facility));
     ASSERT_TRUE(view.pick(IDC_SEVERITY, severity));
-    view.type(IDC_MESSAGE, message);
+    ASSERT_TRUE(view.type(IDC_MESSAGE, message));
     ASSERT_TRUE(view.click(IDC_SEND));
   }
 
@@ -202,7 +202,7 @@ TEST_F(SendDialogTest, HostNamesAndTextsThatAreNoDottedQuadAreLookedUp) {
   EXPECT_EQ(channel.lookups.size(), 2u);
 }
 
-TEST_F(SendDialogTest, EveryFailureShowsOneBoxAndChangesNothing) {
+TEST_F(SendDialogTest, EachFailedSendShowsOneBoxAndChangesNothing) {
   struct Case {
     const char* name;
     const char* destination;
