@@ -31,7 +31,13 @@ void storeStatus(LogFileMonitor& m, const platform::FileStatus& st) {
   m.lastSize = st.size;
   m.lastModifyTime = st.modifyTime;
   m.lastAccessTime = st.accessTime;
-  m.lastCreationTime = st.changeTime;
+  m.lastCreationTime = st.creationTime;
+  m.present = true;
+}
+
+// The notice of a followed file replaced by another one.
+std::string pathNotice(const LogFileMonitor& m, const std::string& path) {
+  return m.name + " New log monitor path - " + path + " ";
 }
 
 void clearStatus(LogFileMonitor& m) {
@@ -39,11 +45,12 @@ void clearStatus(LogFileMonitor& m) {
   m.lastModifyTime = 0;
   m.lastAccessTime = 0;
   m.lastCreationTime = 0;
+  m.present = false;
 }
 
 bool sameStatus(const LogFileMonitor& m, const platform::FileStatus& st) {
   return st.size == m.lastSize && st.modifyTime == m.lastModifyTime && st.accessTime == m.lastAccessTime &&
-         st.changeTime == m.lastCreationTime;
+         st.creationTime == m.lastCreationTime;
 }
 
 // A directory where a file is expected holds no lines; it is seen with
@@ -71,6 +78,10 @@ std::int64_t tailStart(const std::string& path) {
     }
     offset += static_cast<std::int64_t>(n);
   }
+  // A long file without a newline in its last 5000 bytes is not read from
+  // its first byte: that would send a file of any size again when it is
+  // first met. It is followed from its end.
+  if (afterLastNewline == 0 && start > 0) return offset;
   return afterLastNewline;
 }
 
@@ -162,31 +173,62 @@ void LogFileMonitorTable::sendStatReport(const LogFileMonitor& m, const std::str
 
 void LogFileMonitorTable::pollMonitor(LogFileMonitor& m) {
   std::string path = resolvePath(m.pattern);
-  platform::FileStatus st;
   if (!m.currentPath.empty() && path != m.currentPath) {
-    m.currentPath = path;
-    if (statusOf(path, &st)) {
-      storeStatus(m, st);
-      if (st.modifyTime == st.changeTime) {
-        // A file made for the new path: read it from its first line.
-        m.readPosition = 0;
-        m.lastSize = 0;
-      } else {
-        m.readPosition = tailStart(path);
-      }
-    } else {
-      m.readPosition = 0;
-    }
-    sink_.send(kInternal, kNotice, m.name + " New log monitor path - " + path + " ");
+    // The complete lines written to the old file since the last pass are
+    // read before the path moves on: a line written in the last second of a
+    // dated file's day, or just before a newer file appeared, is not lost.
+    if (platform::fileExists(m.currentPath)) pollCurrentFile(m);
+    switchPath(m, path);
   }
+  pollCurrentFile(m);
+}
 
+void LogFileMonitorTable::switchPath(LogFileMonitor& m, const std::string& path) {
+  m.currentPath = path;
+  m.missing = false;
+  platform::FileStatus st;
+  if (statusOf(path, &st)) {
+    storeStatus(m, st);
+    if (st.modifyTime == st.creationTime) {
+      // A file made for the new path: read it from its first line.
+      m.readPosition = 0;
+      m.lastSize = 0;
+    } else {
+      m.readPosition = tailStart(path);
+    }
+  } else {
+    // The old file's last values stay until the pass clears them, so stat
+    // mode reports the missing file once; it is no file that went missing.
+    m.present = false;
+    m.readPosition = 0;
+  }
+  sink_.send(kInternal, kNotice, pathNotice(m, path));
+}
+
+void LogFileMonitorTable::pollCurrentFile(LogFileMonitor& m) {
+  platform::FileStatus st;
   if (!statusOf(m.currentPath, &st)) {
     if (m.statMode != StatMode::Off && m.lastModifyTime > 0) {
       sendStatReport(m, namedText(m, " - file object not found.", "Monitored file not found"));
     }
-    // The read position is kept: a file that comes back is read from it.
+    if (m.present) {
+      m.missing = true;
+      m.missingCreationTime = m.lastCreationTime;
+    }
+    // The read position is kept: the same file coming back goes on from it.
     clearStatus(m);
     return;
+  }
+  if (m.missing) {
+    m.missing = false;
+    if (st.creationTime != m.missingCreationTime || st.size < m.readPosition) {
+      // Another file under the same name (a rename rotation, say): reading
+      // it from the old position would skip its first part and start
+      // mid-line. It is reported as a replaced file and read as a file that
+      // appears: from its first line, or from its tail when it is too large.
+      sink_.send(kInternal, kNotice, pathNotice(m, m.currentPath));
+      m.readPosition = 0;
+    }
   }
   if (sameStatus(m, st)) return;
 

@@ -41,6 +41,11 @@ struct LogFileMonitor {
   std::int64_t lastAccessTime = 0;
   std::int64_t lastCreationTime = 0;
   std::int64_t readPosition = 0;
+  bool present = false;  // the last status taken found the file
+  // Set while the followed file is gone after it had been seen, with the
+  // creation time it had: the file that comes back is compared with it.
+  bool missing = false;
+  std::int64_t missingCreationTime = 0;
   std::size_t block = 0;  // index of the monitor's LogFile entry in the directive list
 };
 
@@ -61,6 +66,8 @@ class LogFileMonitorTable {
  private:
   std::string resolvePath(const std::string& pattern);
   void pollMonitor(LogFileMonitor& m);
+  void pollCurrentFile(LogFileMonitor& m);
+  void switchPath(LogFileMonitor& m, const std::string& path);
   void readNewLines(LogFileMonitor& m);
   void sendLine(const LogFileMonitor& m, const std::string& line);
   void sendStatReport(const LogFileMonitor& m, const std::string& text);
@@ -72,8 +79,9 @@ class LogFileMonitorTable {
 };
 
 // Where following a file starts: the offset just after the last newline in
-// its last 5000 bytes (the whole file when it is shorter), or 0 when there
-// is none or the file cannot be read.
+// its last 5000 bytes (the whole file when it is shorter). When there is no
+// newline there, a file longer than 5000 bytes is followed from its end and
+// a shorter one from 0; 0 also when the file cannot be read.
 std::int64_t tailStart(const std::string& path);
 
 }  // namespace agent

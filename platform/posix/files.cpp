@@ -14,13 +14,28 @@
 
 namespace platform {
 
+// The creation time is the birth time that statx reports. The status change
+// time is no stand-in: every write sets it to the modification time, so an
+// old file that was just written to would look brand new. Where the kernel or
+// the file system records no birth time, the creation time is 0 (unknown).
 bool fileStatus(const std::string& path, FileStatus* status) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+    status->size = static_cast<std::int64_t>(sx.stx_size);
+    status->accessTime = static_cast<std::int64_t>(sx.stx_atime.tv_sec);
+    status->modifyTime = static_cast<std::int64_t>(sx.stx_mtime.tv_sec);
+    status->creationTime = (sx.stx_mask & STATX_BTIME) ? static_cast<std::int64_t>(sx.stx_btime.tv_sec) : 0;
+    status->isDirectory = S_ISDIR(sx.stx_mode);
+    return true;
+  }
+  if (errno != ENOSYS) return false;
+  // A kernel without statx: no birth time.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
   status->size = static_cast<std::int64_t>(st.st_size);
   status->accessTime = static_cast<std::int64_t>(st.st_atime);
   status->modifyTime = static_cast<std::int64_t>(st.st_mtime);
-  status->changeTime = static_cast<std::int64_t>(st.st_ctime);
+  status->creationTime = 0;
   status->isDirectory = S_ISDIR(st.st_mode);
   return true;
 }

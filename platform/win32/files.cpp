@@ -20,7 +20,7 @@ void fill(const WIN32_FILE_ATTRIBUTE_DATA& a, FileStatus* st) {
   st->size = (static_cast<std::int64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
   st->accessTime = unixSeconds(a.ftLastAccessTime);
   st->modifyTime = unixSeconds(a.ftLastWriteTime);
-  st->changeTime = unixSeconds(a.ftCreationTime);
+  st->creationTime = unixSeconds(a.ftCreationTime);
   st->isDirectory = (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 

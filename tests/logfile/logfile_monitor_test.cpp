@@ -123,8 +123,11 @@ TEST_F(LogFileMonitorTest, TailStart) {
       {"a\r\nb\r\n", 6},
       {numberedLines(600), 6000},                       // the last 5000 bytes end with a newline
       {numberedLines(600) + "tail", 6000},
-      {"x\n" + std::string(5000, 'y'), 0},              // the newline lies before the last 5000 bytes
+      {"x\n" + std::string(5000, 'y'), 5002},           // no newline in the last 5000 bytes: the end
       {"x\n" + std::string(4999, 'y'), 2},
+      {std::string(6000, 'z'), 6000},                   // never from the first byte of a long file
+      {std::string(5001, 'z'), 5001},
+      {std::string(5000, 'z'), 0},                      // a short file without newline: from its start
   };
   for (const auto& c : cases) {
     writeFile(f, c.content);
@@ -363,7 +366,7 @@ TEST_F(LogFileMonitorTest, DatedPatternChangesPathAtMidnight) {
   writeFile(tomorrow, numberedLines(2, "new"));
   platform::FileStatus st;
   ASSERT_TRUE(platform::fileStatus(tomorrow, &st));
-  if (st.modifyTime != st.changeTime) GTEST_SKIP() << "file system gave a new file differing times";
+  if (st.modifyTime != st.creationTime) GTEST_SKIP() << "file system gave a new file differing times";
   EXPECT_EQ(pollTexts(), (std::vector<std::string>{"app New log monitor path - " + tomorrow + " ", "app new0.....",
                                                    "app new1....."}));
   EXPECT_EQ(table.monitors()[0].currentPath, tomorrow);
@@ -415,7 +418,7 @@ TEST_F(CurrentDirectoryTest, WildcardPatternFollowsTheNewestFile) {
   platform::FileStatus st;
   ASSERT_TRUE(platform::fileStatus("logs/a.log", &st));
   std::vector<std::string> expected = {"w New log monitor path - logs/a.log "};
-  if (st.modifyTime == st.changeTime) {
+  if (st.modifyTime == st.creationTime) {
     for (int i = 0; i < 5; ++i) expected.push_back("w a" + std::to_string(i) + ".......");
     expected.push_back("w fresh");
   }
@@ -499,16 +502,44 @@ TEST_F(LogFileMonitorTest, StatReportsWithDisabledSeverityAreNotSent) {
 }
 
 TEST_F(LogFileMonitorTest, MissingFileKeepsItsReadPosition) {
-  const std::string f = dir.file("m.log");
+  const std::string f = dir.file("m.log"), away = dir.file("m.away");
   writeFile(f, "first\n");
   block(f, {{"DefaultSeverity", "info"}});
   table.build();
-  ASSERT_TRUE(platform::removeFile(f));
+  ASSERT_TRUE(platform::renameFile(f, away));
   EXPECT_TRUE(pollTexts().empty());  // silent without stat mode
   EXPECT_EQ(table.monitors()[0].lastSize, 0);
   EXPECT_EQ(table.monitors()[0].readPosition, 6);
-  writeFile(f, "first\nsecond\n");  // back: read from the kept position
+  appendFile(away, "second\n");
+  ASSERT_TRUE(platform::renameFile(away, f));  // the same file back: read from the kept position
   EXPECT_EQ(pollTexts(), std::vector<std::string>{"second"});
+}
+
+TEST_F(LogFileMonitorTest, FileBackShorterThanTheKeptPositionIsAnotherFile) {
+  const std::string f = dir.file("r.log");
+  writeFile(f, numberedLines(5));
+  block(f, {{"LogName", "r"}, {"DefaultSeverity", "info"}});
+  table.build();
+  ASSERT_TRUE(platform::renameFile(f, dir.file("r.log.1")));
+  EXPECT_TRUE(pollTexts().empty());
+  writeFile(f, "new\n");  // shorter than the 50 bytes followed: never read from there
+  EXPECT_EQ(pollTexts(), (std::vector<std::string>{"r New log monitor path - " + f + " ", "r new"}));
+  appendFile(f, "next\n");
+  EXPECT_EQ(pollTexts(), std::vector<std::string>{"r next"});
+}
+
+TEST_F(LogFileMonitorTest, SwitchReadsTheOldFilesLastLinesFirst) {
+  clock.set(testsupport::utcSeconds(2011, 3, 14, 23, 59, 58));
+  const std::string today = dir.file("app20110314.log");
+  writeFile(today, numberedLines(3));
+  block(dir.file("app%Y%m%d.log"), {{"LogName", "app"}, {"DefaultSeverity", "info"}});
+  table.build();
+  EXPECT_TRUE(pollTexts().empty());
+  appendFile(today, "in the last second\npartial");
+  clock.advance(2);
+  EXPECT_EQ(pollTexts(), (std::vector<std::string>{
+                             "app in the last second",  // the incomplete line stays behind with the old file
+                             "app New log monitor path - " + dir.file("app20110315.log") + " "}));
 }
 
 TEST_F(LogFileMonitorTest, DirectoryInPlaceOfAFile) {

@@ -13,7 +13,9 @@ struct FileStatus {
   std::int64_t size = 0;
   std::int64_t accessTime = 0;  // seconds since 1970
   std::int64_t modifyTime = 0;
-  std::int64_t changeTime = 0;  // creation time on win32, status change on posix
+  // When the file was made: the creation time on win32, the birth time on
+  // posix; 0 where the file system records none.
+  std::int64_t creationTime = 0;
   bool isDirectory = false;
 };
 
