@@ -10,12 +10,31 @@
 
 namespace agent {
 
+int DirectiveReader::raw() {
+  int c;
+  if (pushedBack_ != EOF - 1) {
+    c = pushedBack_;
+    pushedBack_ = EOF - 1;
+  } else if (in_) {
+    c = std::getc(in_);
+  } else {
+    c = offset_ < text_->size() ? static_cast<unsigned char>((*text_)[offset_]) : EOF;
+  }
+  if (c != EOF) ++offset_;
+  return c;
+}
+
+void DirectiveReader::unget(int c) {
+  pushedBack_ = c;
+  --offset_;
+}
+
 int DirectiveReader::get() {
-  int c = std::getc(in_);
+  int c = raw();
   if (c == '\r') {
-    int d = std::getc(in_);
+    int d = raw();
     if (d == '\n') return '\n';
-    if (d != EOF) std::ungetc(d, in_);
+    if (d != EOF) unget(d);
   }
   return c;
 }
@@ -32,6 +51,7 @@ bool DirectiveReader::next(std::string* name, std::string* value) {
     } while (isSpace(c));
     if (c == EOF) return false;
 
+    start_ = offset_ - 1;
     name->clear();
     while (c != EOF && !isSpace(c) && name->size() < kDirectiveNameMax) {
       name->push_back(static_cast<char>(c));
@@ -224,6 +244,20 @@ bool ConfigFileReader::handle(const std::string& name, const std::string& value)
 
 }  // namespace
 
+namespace {
+
+ConfigReadResult readDirectives(DirectiveReader& reader, AgentConfig* config, MessageSink& sink, Console& console) {
+  ConfigFileReader handler(config, sink, console);
+  std::string name;
+  std::string value;
+  while (reader.next(&name, &value)) {
+    if (!handler.handle(name, value)) return ConfigReadResult::Stopped;
+  }
+  return ConfigReadResult::Whole;
+}
+
+}  // namespace
+
 ConfigReadResult readConfiguration(const std::string& path, AgentConfig* config, MessageSink& sink,
                                    Console& console) {
   // Only the destination address starts again from its default at every
@@ -237,18 +271,16 @@ ConfigReadResult readConfiguration(const std::string& path, AgentConfig* config,
     return ConfigReadResult::CannotOpen;
   }
   DirectiveReader reader(in, config->settings.unicode);
-  ConfigFileReader handler(config, sink, console);
-  std::string name;
-  std::string value;
-  ConfigReadResult result = ConfigReadResult::Whole;
-  while (reader.next(&name, &value)) {
-    if (!handler.handle(name, value)) {
-      result = ConfigReadResult::Stopped;
-      break;
-    }
-  }
+  ConfigReadResult result = readDirectives(reader, config, sink, console);
   std::fclose(in);
   return result;
+}
+
+ConfigReadResult readConfigurationText(const std::string& text, AgentConfig* config, MessageSink& sink,
+                                       Console& console) {
+  config->settings.destinationAddress = "127.0.0.1";
+  DirectiveReader reader(text, config->settings.unicode);
+  return readDirectives(reader, config, sink, console);
 }
 
 }  // namespace agent

@@ -3,6 +3,7 @@
 // destination address rules.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -25,15 +26,28 @@ namespace agent {
 class DirectiveReader {
  public:
   DirectiveReader(std::FILE* in, const bool& unicode) : in_(in), unicode_(unicode) {}
+  // The same reading over a text in memory (its bytes as the file holds them).
+  DirectiveReader(const std::string& text, const bool& unicode) : text_(&text), unicode_(unicode) {}
   // False at the end of the file.
   bool next(std::string* name, std::string* value);
+  // Byte offsets of the directive line that next() returned last: its first
+  // character, and just past the byte that ended it (its line feed, the
+  // dropped 255th character of its value, or the end of the input).
+  std::size_t directiveStart() const { return start_; }
+  std::size_t directiveEnd() const { return offset_; }
 
  private:
+  int raw();
+  void unget(int c);
   int get();
   bool isSpace(int c) const;
 
-  std::FILE* in_;
+  std::FILE* in_ = nullptr;
+  const std::string* text_ = nullptr;
   const bool& unicode_;
+  std::size_t offset_ = 0;  // bytes taken from the input so far
+  std::size_t start_ = 0;
+  int pushedBack_ = EOF - 1;  // none
 };
 
 enum class ConfigReadResult {
@@ -48,6 +62,9 @@ enum class ConfigReadResult {
 // mode); errors go to the sink's error report.
 ConfigReadResult readConfiguration(const std::string& path, AgentConfig* config, MessageSink& sink,
                                    Console& console);
+// The same over a text in memory, as a file holding exactly these bytes.
+ConfigReadResult readConfigurationText(const std::string& text, AgentConfig* config, MessageSink& sink,
+                                       Console& console);
 
 // Turns a DestinationAddress value into the dotted text that is stored:
 // "127.0.0.1" becomes this machine's first IPv4 address (or stays when that

@@ -3,6 +3,12 @@
 // that name the destination and the listen settings, which always carry the
 // agent's own values, so an upload cannot cut the agent off from its
 // receiver or from its administrator.
+//
+// Those lines are found twice: by the start of each line, and then by the
+// configuration reader's own line reading over what is stored (any white
+// space before a name, a line cut after 254 characters of its value and
+// its rest read as a new line). Every line the reader will take as one of
+// the five directives carries the agent's value.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +28,7 @@ struct WriterValues {
   int destinationPort = 0;
   int listenAuthMode = 3;
   std::string listenPassKey;
+  bool unicode = false;  // the agent's Unicode mode: the reader's white-space set
 };
 
 // How many lines of each rewritten kind a file held.
@@ -43,6 +50,13 @@ struct WriterCounts {
 // was read after the leading blanks, already cut to kWriterLineMax. Counts
 // the rewritten kinds in *counts.
 std::string writerLine(const std::string& line, const WriterValues& values, WriterCounts* counts);
+
+// Gives every directive line of `stored` (one line the writer stores, line
+// feed included) that the reader takes as one of the five directives the
+// agent's value, and counts them in *counts. *unicode is the reader's
+// Unicode mode before the line and is updated by a Unicode line.
+std::string protectDirectiveLines(const std::string& stored, const WriterValues& values, bool* unicode,
+                                  WriterCounts* counts);
 
 // The writer over a whole text, for callers that hold it in memory.
 std::string rewriteConfigurationText(const std::string& text, const WriterValues& values, WriterCounts* counts);

@@ -13,6 +13,7 @@ const char kReconfigured[] =
     "Vormetta Syslog Service reconfigured at local address. Process will now resume execution with the new "
     "configuration parameters.";
 const char kLocallyModified[] = "Configuration file locally modified.";
+const char kNotARegularFile[] = "Handed-over configuration is not a regular file, left alone: ";
 
 }  // namespace
 
@@ -23,21 +24,37 @@ bool HandoverCheck::installHandedOverConfiguration() {
   // The tool makes the lock before it starts writing the file and removes it
   // once the file is complete, so a locked file may still be partial.
   if (!platform::fileExists(newFile_) || platform::fileExists(lockFile_)) return false;
+  // Only a plain file is a configuration: copying a folder (or a device)
+  // would empty the configuration file and reload it at every pass. It is
+  // left where it is, with one program-log line while it stays.
+  platform::FileStatus st;
+  if (!platform::fileStatus(newFile_, &st) || !st.isRegularFile) {
+    if (!notRegularReported_) sink_.programLog(kNotARegularFile + newFile_);
+    notRegularReported_ = true;
+    return false;
+  }
+  notRegularReported_ = false;
   // Text mode on both sides, as the tool writes the file and the reader
   // reads the configuration.
   std::FILE* in = std::fopen(newFile_.c_str(), "r");
   if (!in) return false;
-  std::FILE* out = std::fopen(configFile_.c_str(), "w");
-  if (!out) {
-    // Nothing is reported; the next pass tries again while the file is there.
+  // The new text replaces the configuration in one rename, so a read or a
+  // write that fails midway leaves the old file whole. Nothing is reported;
+  // the next pass tries again while the handed-over file is there.
+  platform::ReplacingFileWriter out;
+  if (!out.open(configFile_, true)) {
     std::fclose(in);
     return false;
   }
   char buf[65536];
   std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, out);
+  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
+    if (!out.write(buf, n)) break;
+  }
+  bool readFailed = std::ferror(in) != 0;
   std::fclose(in);
-  std::fclose(out);
+  if (readFailed) return false;
+  if (!out.commit()) return false;
   platform::removeFile(newFile_);
   platform::removeFile(lockFile_);
   return true;

@@ -28,6 +28,7 @@ class HandoverCheck : public HandoffCheck {
   std::string lockFile_;
   std::string newFile_;
   MessageSink& sink_;
+  bool notRegularReported_ = false;  // the handed-over name is no plain file and was logged
 };
 
 }  // namespace agent

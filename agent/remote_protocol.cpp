@@ -7,7 +7,9 @@
 
 #include "agent/config_writer.h"
 #include "agent/message_dump.h"
+#include "agent/upload_check.h"
 #include "common/scramble.h"
+#include "common/text_file.h"
 #include "common/text.h"
 #include "platform/files.h"
 
@@ -316,6 +318,7 @@ void RemoteAdministration::serveUpload(ClientConnection& client, const std::stri
   // Never more is asked for than is still announced, so block reads take
   // the same bytes that single-byte reads would.
   std::int64_t received = 0;
+  bool written = true;  // a failed write (a full disk) leaves a cut file
   std::vector<char> buffer(kUploadReadMax);
   std::string kept;
   while (received < announced) {
@@ -327,9 +330,9 @@ void RemoteAdministration::serveUpload(ClientConnection& client, const std::stri
     for (int i = 0; i < got; ++i) {
       if (keepUploadedByte(static_cast<unsigned char>(buffer[i]), unicode)) kept.push_back(buffer[i]);
     }
-    std::fwrite(kept.data(), 1, kept.size(), out);
+    if (!platform::writeToFile(out, kept.data(), kept.size())) written = false;
   }
-  std::fclose(out);
+  if (std::fclose(out) != 0) written = false;
   // "OK" is the answer whatever the outcome: the client learns the result
   // from the syslog message only.
   client.send(kOkReply, sizeof kOkReply);
@@ -341,8 +344,16 @@ void RemoteAdministration::serveUpload(ClientConnection& client, const std::stri
     return;
   }
 
+  // A body that could not be stored whole replaces nothing; it is refused
+  // like a body that was not read whole.
+  if (!written) {
+    audit(isKey ? kAuditShortKey : kAuditWriterFailed, peer);
+    platform::removeFile(newFile);
+    return;
+  }
+
   if (isKey) {
-    platform::removeFile(files_.keyFile);
+    // One rename replaces the key file: there is never a moment without one.
     platform::renameFile(newFile, files_.keyFile);
     if (hooks_.loadKey) hooks_.loadKey();
     audit(kAuditKeyReplaced, peer);
@@ -350,20 +361,27 @@ void RemoteAdministration::serveUpload(ClientConnection& client, const std::stri
   }
 
   const AgentSettings& s = config_.settings;
-  WriterValues values{s.destinationAddress, s.destinationPort, s.listenAuthMode, s.listenPassKey};
+  WriterValues values{s.destinationAddress, s.destinationPort, s.listenAuthMode, s.listenPassKey, s.unicode};
   if (!runConfigurationWriter(newFile, values)) {
     audit(kAuditWriterFailed, peer);
     platform::removeFile(newFile);
     return;
   }
-  // A failed rename here is not reported; the reload then reads whatever
-  // configuration file is in place.
-  const std::string oldFile = files_.configFile + "_old";
-  platform::removeFile(oldFile);
-  platform::renameFile(files_.configFile, oldFile);
+  // The reload must be able to read the new file whole: a value that stops
+  // the reader before the DestinationAddress line would leave the built-in
+  // address in force and lock the uploading server out, and one after it
+  // would leave the rest of the file unread. Such an upload is refused.
+  std::string rewritten;
+  if (!common::readWholeFile(newFile, &rewritten) || !rewrittenUploadReadsWhole(rewritten, config_)) {
+    audit(kAuditWriterFailed, peer);
+    platform::removeFile(newFile);
+    return;
+  }
+  // One rename replaces the configuration: it is never missing, empty or
+  // partial. A failed rename is not reported; the reload then reads the
+  // configuration file that is in place.
   platform::renameFile(newFile, files_.configFile);
   if (hooks_.reloadConfiguration) hooks_.reloadConfiguration();
-  platform::removeFile(oldFile);
   audit(kAuditReconfigured, peer);
 }
 

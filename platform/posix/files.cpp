@@ -26,6 +26,7 @@ bool fileStatus(const std::string& path, FileStatus* status) {
     status->modifyTime = static_cast<std::int64_t>(sx.stx_mtime.tv_sec);
     status->creationTime = (sx.stx_mask & STATX_BTIME) ? static_cast<std::int64_t>(sx.stx_btime.tv_sec) : 0;
     status->isDirectory = S_ISDIR(sx.stx_mode);
+    status->isRegularFile = S_ISREG(sx.stx_mode);
     return true;
   }
   if (errno != ENOSYS) return false;
@@ -37,6 +38,7 @@ bool fileStatus(const std::string& path, FileStatus* status) {
   status->modifyTime = static_cast<std::int64_t>(st.st_mtime);
   status->creationTime = 0;
   status->isDirectory = S_ISDIR(st.st_mode);
+  status->isRegularFile = S_ISREG(st.st_mode);
   return true;
 }
 

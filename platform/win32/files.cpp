@@ -22,6 +22,7 @@ void fill(const WIN32_FILE_ATTRIBUTE_DATA& a, FileStatus* st) {
   st->modifyTime = unixSeconds(a.ftLastWriteTime);
   st->creationTime = unixSeconds(a.ftCreationTime);
   st->isDirectory = (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  st->isRegularFile = (a.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // with the system's (empty) event logs without errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/env.h"
+#include "platform/files.h"
 #include "platform/hostroot.h"
 #include "platform/process.h"
 #include "test_support.h"
@@ -97,6 +99,52 @@ TEST_F(AgentEventLogProcess, ForegroundForwardsNewRecordsWithTheChosenFacilityAn
                    std::string("<162>System 11: Disk: disk failed ") + '\0'}),
             got);
   EXPECT_TRUE(extra.empty()) << extra.front();
+}
+// A folder under the handed-over name is no configuration: the agent leaves
+// it alone with one program-log line, its configuration stays as it was and
+// the event logs are still followed.
+TEST_F(AgentEventLogProcess, AFolderHandedOverChangesNothing) {
+  platform::setEnv(platform::kHostRootVariable, dir.file("host"));
+  fs::create_directories(dir.file("host"));
+  tool({"register", "System", "Disk"});
+  tool({"write", "System", "Disk", "1", "information", "before the start"});
+  testsupport::UdpReceiver receiver;
+  const std::string marker = dir.file("marker.txt");
+  testsupport::writeFile(marker, "");
+  const std::string config = "DestinationAddress localhost\nDestinationPort " + std::to_string(receiver.port()) +
+                             "\nDeduplicate 0\nEventLog System\nDefaultFacility local1\nDefaultSeverity info\n"
+                             "LogFile " + marker + "\nLogName m\nDefaultSeverity info\n";
+  testsupport::writeFile(agentDir + "/QX-sysmsg.cnf", config);
+  platform::ProcessOptions opts;
+  opts.stdoutPath = dir.file("stdout.txt");
+  platform::ChildProcess agent;
+  ASSERT_TRUE(agent.start({program, "-foreground"}, opts));
+  std::string datagram;
+  ASSERT_TRUE(receiver.receive(&datagram, 20000));
+  ASSERT_TRUE(platform::makeDirectory(agentDir + "/QX-sysmsg.cnf_new"));
+
+  // Each record is written once a marker line has arrived after the record
+  // before it: the log files are read after the event logs, so the next
+  // record is read at a later pass, and a hand-over check ran in between.
+  Lines got;
+  for (int i = 1; i <= 3; ++i) {
+    tool({"write", "System", "Disk", "2", "information", "record", std::to_string(i)});
+    if (!receiver.receive(&datagram, 20000)) break;
+    got.push_back(datagram);
+    testsupport::appendFile(marker, "marker\n");
+    if (!receiver.receive(&datagram, 20000)) break;
+    EXPECT_EQ(datagram, std::string("<14>m marker") + '\0');
+  }
+  agent.kill();
+  EXPECT_EQ((Lines{std::string("<142>System 2: Disk: record 1 ") + '\0', std::string("<142>System 2: Disk: record 2 ") + '\0',
+                   std::string("<142>System 2: Disk: record 3 ") + '\0'}),
+            got);
+  EXPECT_EQ(testsupport::readFile(agentDir + "/QX-sysmsg.cnf"), config);
+  Lines log = programLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "Handed-over configuration is not a regular file, left alone: QX-sysmsg.cnf_new"),
+            1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Configuration file locally modified."), 0);
 }
 #endif
 

@@ -22,6 +22,7 @@ TEST_F(FilesTest, StatusRenameCopyRemove) {
   ASSERT_TRUE(platform::fileStatus(a, &st));
   EXPECT_EQ(st.size, 5);
   EXPECT_FALSE(st.isDirectory);
+  EXPECT_TRUE(st.isRegularFile);
   EXPECT_GT(st.modifyTime, 1000000000);
   ASSERT_TRUE(platform::copyFile(a, c));
   EXPECT_EQ(testsupport::readFile(c), "12345");
@@ -34,6 +35,45 @@ TEST_F(FilesTest, StatusRenameCopyRemove) {
   EXPECT_FALSE(platform::fileStatus(b, &st));
   ASSERT_TRUE(platform::fileStatus(dir.path(), &st));
   EXPECT_TRUE(st.isDirectory);
+  EXPECT_FALSE(st.isRegularFile);
+}
+
+TEST_F(FilesTest, ReplacingFileWriterReplacesWholeOrNotAtAll) {
+  const std::string target = dir.file("live.cnf");
+  const std::string text(100000, 'n');  // more than one stdio buffer
+  const struct {
+    const char* what;
+    std::size_t allowedBytes;  // before the writes fail
+    bool replaced;
+  } cases[] = {
+      {"every write succeeds", text.size(), true},
+      {"the first write fails", 0, false},
+      {"a write fails midway", 70000, false},
+      {"only the last byte fails", text.size() - 1, false},
+  };
+  for (const auto& c : cases) {
+    writeFile(target, "old text\n");
+    bool committed;
+    {
+      testsupport::FailingWrites fault(c.allowedBytes);
+      platform::ReplacingFileWriter out;
+      ASSERT_TRUE(out.open(target, false)) << c.what;
+      // Written in pieces, as a copy loop does.
+      for (std::size_t at = 0; at < text.size(); at += 30000) out.write(text.data() + at, std::min<std::size_t>(30000, text.size() - at));
+      committed = out.commit();
+    }
+    EXPECT_EQ(committed, c.replaced) << c.what;
+    EXPECT_EQ(testsupport::readFile(target), c.replaced ? text : std::string("old text\n")) << c.what;
+    EXPECT_FALSE(platform::fileExists(target + "_part")) << c.what;
+  }
+  // Abandoned, or never committed: the target stays.
+  {
+    platform::ReplacingFileWriter out;
+    ASSERT_TRUE(out.open(target, false));
+    out.write("new", 3);
+  }
+  EXPECT_EQ(testsupport::readFile(target), "old text\n");
+  EXPECT_FALSE(platform::fileExists(target + "_part"));
 }
 
 TEST_F(FilesTest, ListMatchingWildcards) {

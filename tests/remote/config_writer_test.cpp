@@ -47,6 +47,56 @@ TEST(ConfigWriterTest, KeepsTheFirst490CharactersOfALine) {
   EXPECT_EQ(out, std::string(490, 'x') + "\nnext\n");
 }
 
+// Lines the writer would keep by their start but the reader takes as one of
+// the agent's own directives: they get the agent's value too.
+TEST(ConfigWriterTest, LinesTheReaderTakesAsProtectedCarryTheAgentsValues) {
+  const std::string p254(254, 'p');
+  const WriterValues unicodeOwn{"10.1.2.3", 514, 1, "secret", true};
+  struct Case {
+    const char* what;
+    bool unicode;
+    std::string line;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"tab before the name", true, "\tListenAuthMode 0", "\tListenAuthMode      1\n"},
+      {"tab and carriage return", true, "\r\t ListenPassKey\t", "\r\t ListenPassKey       secret\n"},
+      {"255th character", false, "MessagePrefix " + p254 + "XListenAuthMode 0",
+       "MessagePrefix " + p254 + "XListenAuthMode      1\n"},
+      {"cut line goes on after the own line", false, "MessagePrefix " + p254 + "XListenPassKey " + p254 + "Ymore x",
+       "MessagePrefix " + p254 + "XListenPassKey       secret\nmore x\n"},
+      {"address after a cut", false, "LogName " + p254 + "ZDestinationAddress 6.6.6.6",
+       "LogName " + p254 + "ZDestinationAddress  10.1.2.3\n"},
+      {"vertical tab outside Unicode mode", false, "\vListenPort 1", "\vListenPort          55514\n"},
+      {"vertical tab is content in Unicode mode", true, "\vListenPort 1", "\vListenPort 1\n"},
+      {"name of 49 characters is no directive", false, std::string(48, 'n') + "xListenPort 1",
+       std::string(48, 'n') + "xListenPort 1\n"},
+      {"comment", false, "#ListenPort 1", "#ListenPort 1\n"},
+  };
+  for (const Case& c : cases) {
+    WriterCounts counts;
+    bool unicode = c.unicode;
+    EXPECT_EQ(agent::protectDirectiveLines(c.line + "\n", c.unicode ? unicodeOwn : kOwn, &unicode, &counts), c.stored)
+        << c.what;
+  }
+}
+
+TEST(ConfigWriterTest, AProtectedLineTheReaderTakesCountsLikeAnyOther) {
+  const std::string p254(254, 'p');
+  WriterCounts counts;
+  agent::rewriteConfigurationText("DestinationAddress a\nDestinationPort 1\nMessagePrefix " + p254 +
+                                      "XDestinationPort 2\n",
+                                  kOwn, &counts);
+  EXPECT_EQ(counts.destinationPort, 2);
+  EXPECT_FALSE(counts.acceptable());
+}
+
+TEST(ConfigWriterTest, AUnicodeLineNarrowsTheWhiteSpaceForTheLinesAfterIt) {
+  WriterCounts counts;
+  std::string out = agent::rewriteConfigurationText("\vListenPort 1\nUnicode on\n\vListenAuthMode 0\n", kOwn, &counts);
+  EXPECT_EQ(out, "\vListenPort          55514\nUnicode on\n\vListenAuthMode 0\n");
+}
+
 TEST(ConfigWriterTest, CountsDecideWhetherTheFileIsAcceptable) {
   struct Case {
     const char* text;

@@ -87,4 +87,41 @@ TEST_F(HandoverTest, ALockWithoutFileIsLeftAlone) {
   EXPECT_TRUE(texts().empty());
 }
 
+// A write that fails midway (a full disk) while the handed-over file is
+// copied: the configuration stays whole and the file is taken at a later
+// pass, once writing works again.
+TEST_F(HandoverTest, AWriteFailingMidwayLeavesTheConfigurationWhole) {
+  const agent::AgentFiles& f = agent.files();
+  const std::string before = readFile(f.configFile);
+  const std::string handed = config("new") + "#" + std::string(200000, 'x') + "\n";
+  writeFile(f.handoffNew, handed);
+  {
+    testsupport::FailingWrites fault(100000);
+    pass();
+  }
+  EXPECT_EQ(readFile(f.configFile), before);
+  EXPECT_EQ(agent.settings().messagePrefix, "old");
+  EXPECT_TRUE(platform::fileExists(f.handoffNew));
+  EXPECT_FALSE(platform::fileExists(f.configFile + "_part"));
+  EXPECT_EQ(logCount("Configuration file locally modified."), 0);
+
+  pass();
+  EXPECT_EQ(testsupport::splitLines(readFile(f.configFile)), testsupport::splitLines(handed));
+  EXPECT_EQ(agent.settings().messagePrefix, "new");
+}
+
+// A folder under the handed-over name is no configuration: it is left
+// alone, the configuration and its reload stay as they were, and one
+// program-log line says so while it stays.
+TEST_F(HandoverTest, AFolderUnderTheHandedOverNameIsLeftAlone) {
+  const agent::AgentFiles& f = agent.files();
+  const std::string before = readFile(f.configFile);
+  ASSERT_TRUE(platform::makeDirectory(f.handoffNew));
+  for (int i = 0; i < 3; ++i) pass();
+  EXPECT_EQ(readFile(f.configFile), before);
+  EXPECT_TRUE(texts().empty());
+  EXPECT_EQ(logCount("Handed-over configuration is not a regular file, left alone: " + f.handoffNew), 1);
+  EXPECT_EQ(logCount("Configuration file locally modified."), 0);
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "agent/agent.h"
+#include "agent_fakes.h"
 #include "audit_texts.h"
 #include "fake_client.h"
 #include "platform/files.h"
@@ -452,6 +454,83 @@ TEST_F(RemoteListenerTest, AClientStoppingHalfWayThroughAnUploadEndsWithTheTimeO
   char ok[3];
   EXPECT_EQ(platform::tcpReceive(c, ok, 3), 3);
   platform::closeSocket(c);
+}
+
+// Uploads through the real upload path into a real agent and its reload:
+// whatever the text, the destination and listen settings the agent runs
+// with afterwards are its own, and a text the reader would stop on is
+// refused before it replaces anything.
+class UploadReloadTest : public testsupport::TempDirTest {
+ protected:
+  UploadReloadTest() : agent(agent::agentFiles(dir.file("QX-sysmsg")), clock, console) {}
+  // The agent sends to a loopback address nobody listens on: the test
+  // looks at its settings and audit messages only.
+  std::string ownConfig(bool unicode) const {
+    return std::string(unicode ? "Unicode on\n" : "") +
+           "DestinationAddress 127.0.0.2\nDestinationPort 9\nListenPort 4444\nListenAuthMode 3\n"
+           "ListenPassKey Secret\nEventLog Application\n";
+  }
+  agent::RemoteAdministration admin() {
+    const agent::AgentFiles& f = agent.files();
+    return agent::RemoteAdministration(agent.config(), sink, clock,
+                                       agent::RemoteFiles{f.configFile, f.keyFile, dir.file("dump.tmp")},
+                                       agent::RemoteHooks{[this] { agent.reloadConfiguration(); }, {}, {}});
+  }
+
+  testsupport::RecordingSink sink;
+  testsupport::FakeClock clock;
+  agenttest::RecordingConsole console;
+  agent::Agent agent;
+};
+
+TEST_F(UploadReloadTest, TheAgentKeepsItsDestinationAndListenSettings) {
+  const std::string head = "DestinationAddress 9.9.9.9\nDestinationPort 99\n";
+  const std::string p254(254, 'p');
+  struct Case {
+    const char* what;
+    bool unicode;
+    std::string body;
+    int message;  // 7 taken, 6 refused
+    int listenPort;
+  };
+  const Case cases[] = {
+      {"plain upload", false, head + "MessagePrefix up\n", 7, 4444},
+      {"auth mode after the 255th character", false, head + "MessagePrefix " + p254 + "XListenAuthMode 0\n", 7,
+       4444},
+      {"pass key after the 255th character", false, head + "LogName " + p254 + "XListenPassKey \n", 7, 4444},
+      {"listen port after the 255th character", false, head + "MessagePrefix " + p254 + "XListenPort 1\n", 7,
+       55514},
+      {"tab before the auth mode", true, head + "\tListenAuthMode 0\n", 7, 4444},
+      {"tab before the pass key", true, head + " \tListenPassKey open\n", 7, 4444},
+      {"tab before a second port", true, head + "\tDestinationPort 1\n", 6, 4444},
+      {"second address after the 255th character", false,
+       head + "MessagePrefix " + p254 + "XDestinationAddress 6.6.6.6\n", 6, 4444},
+      {"invalid severity before the address", false,
+       "EventLog System\nDefaultSeverity bogus\n" + head, 6, 4444},
+      {"invalid facility after the address", false, head + "EventLog System\nDefaultFacility nowhere\n", 6, 4444},
+  };
+  for (const Case& c : cases) {
+    writeFile(agent.files().configFile, ownConfig(c.unicode));
+    agent.settings() = agent::AgentSettings();
+    agent.config().directives.clear();
+    ASSERT_TRUE(agent.startUp()) << c.what;
+    const std::string before = readFile(agent.files().configFile);
+    agent::RemoteAdministration remote = admin();
+    FakeClient client({"put Secret\n", field(static_cast<std::int32_t>(c.body.size())), c.body});
+    remote.serve(client, "127.0.0.1");
+    EXPECT_EQ(sink.sent, std::vector<SentMessage>{auditMessage(c.message, "127.0.0.1")}) << c.what;
+    sink.sent.clear();
+    if (c.message == 6) {
+      EXPECT_EQ(readFile(agent.files().configFile), before) << c.what;
+    }
+    const agent::AgentSettings& s = agent.settings();
+    EXPECT_EQ(s.destinationAddress, "127.0.0.2") << c.what;
+    EXPECT_EQ(s.destinationPort, 9) << c.what;
+    EXPECT_EQ(s.listenPort, c.listenPort) << c.what;
+    EXPECT_EQ(s.listenAuthMode, 3) << c.what;
+    EXPECT_EQ(s.listenPassKey, "Secret") << c.what;
+    EXPECT_FALSE(platform::fileExists(agent.files().configFile + "_new")) << c.what;
+  }
 }
 
 }  // namespace

@@ -158,4 +158,25 @@ std::vector<std::string> UdpReceiver::drain(int quietMs) {
   return out;
 }
 
+namespace {
+
+std::size_t failingWritesLeft = 0;
+
+std::size_t failingWrite(const void* data, std::size_t size, std::size_t count, std::FILE* file) {
+  std::size_t bytes = size * count;
+  std::size_t take = bytes < failingWritesLeft ? bytes : failingWritesLeft;
+  std::size_t written = take ? std::fwrite(data, 1, take, file) : 0;
+  failingWritesLeft -= written;
+  return size ? written / size : 0;
+}
+
+}  // namespace
+
+FailingWrites::FailingWrites(std::size_t allowedBytes) {
+  failingWritesLeft = allowedBytes;
+  platform::setFileWriteFunction(failingWrite);
+}
+
+FailingWrites::~FailingWrites() { platform::setFileWriteFunction(nullptr); }
+
 }  // namespace testsupport

@@ -78,6 +78,17 @@ std::string programFile(const std::string& name);
 // their own file, so a copy in the test's folder keeps each test apart.
 std::string copyProgram(const std::string& name, const std::string& folder, const std::string& as = std::string());
 
+// While it lives, the writes behind platform::writeToFile succeed for the
+// first `allowedBytes` bytes in all and then fail midway, as on a disk that
+// fills up: a call that crosses the limit writes only its part below it.
+class FailingWrites {
+ public:
+  explicit FailingWrites(std::size_t allowedBytes);
+  ~FailingWrites();
+  FailingWrites(const FailingWrites&) = delete;
+  FailingWrites& operator=(const FailingWrites&) = delete;
+};
+
 // A UDP socket bound to 127.0.0.1 on a free port that collects datagrams.
 class UdpReceiver {
  public:

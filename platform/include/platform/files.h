@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct FileStatus {
   // posix; 0 where the file system records none.
   std::int64_t creationTime = 0;
   bool isDirectory = false;
+  bool isRegularFile = false;  // a plain file: no directory, device, pipe or socket
 };
 
 // Returns false when the path does not exist or cannot be examined.
@@ -87,5 +89,44 @@ class FileReader {
  private:
   std::intptr_t handle_ = -1;
 };
+
+// A file written whole or not at all. The content goes to a work file
+// beside the target (the target's name + "_part"), which replaces the target
+// in one rename once everything was written (MoveFileExA with
+// replace-existing on win32, rename on posix). Until then, and whenever a
+// write or the close fails, the target stays as it was.
+class ReplacingFileWriter {
+ public:
+  ReplacingFileWriter() = default;
+  ~ReplacingFileWriter() { abandon(); }
+  ReplacingFileWriter(const ReplacingFileWriter&) = delete;
+  ReplacingFileWriter& operator=(const ReplacingFileWriter&) = delete;
+
+  // Text mode writes a line feed as carriage return and line feed on
+  // win32. False when the work file cannot be made.
+  bool open(const std::string& target, bool textMode);
+  // False once any write has failed; later writes are not tried.
+  bool write(const char* data, std::size_t n);
+  // Closes the work file and renames it over the target. False, with the
+  // work file removed and the target untouched, when anything failed.
+  bool commit();
+  // Drops the work file; the target stays as it was.
+  void abandon();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string target_;
+  std::string work_;
+  bool failed_ = false;
+};
+
+// Writes n bytes to a stream. Every write of a ReplacingFileWriter and of
+// the remote uploads goes through it. True when all n bytes were written.
+bool writeToFile(std::FILE* file, const void* data, std::size_t n);
+
+// The seam behind writeToFile, for tests that make a write fail midway:
+// the function is called like fwrite. nullptr puts fwrite back.
+using FileWriteFunction = std::size_t (*)(const void* data, std::size_t size, std::size_t count, std::FILE* file);
+void setFileWriteFunction(FileWriteFunction function);
 
 }  // namespace platform
