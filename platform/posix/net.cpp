@@ -125,6 +125,10 @@ bool tcpBindListen(Socket s, std::uint32_t address, std::uint16_t port, int back
   return ::listen(static_cast<int>(s), backlog) == 0;
 }
 
+Socket tcpBindOnly(std::uint32_t address, std::uint16_t port) {
+  return bound(SOCK_STREAM | SOCK_CLOEXEC, address, port, false);
+}
+
 Socket tcpAccept(Socket listener, Endpoint* peer) {
   sockaddr_in sa{};
   socklen_t len = sizeof sa;

@@ -125,6 +125,12 @@ bool tcpBindListen(Socket s, std::uint32_t address, std::uint16_t port, int back
   return ::listen(raw(s), backlog) == 0;
 }
 
+Socket tcpBindOnly(std::uint32_t address, std::uint16_t port) {
+  Socket s = bound(SOCK_STREAM, IPPROTO_TCP, address, port);
+  if (s != kInvalidSocket) ::SetHandleInformation(reinterpret_cast<HANDLE>(raw(s)), HANDLE_FLAG_INHERIT, 0);
+  return s;
+}
+
 Socket tcpAccept(Socket listener, Endpoint* peer) {
   sockaddr_in sa{};
   int len = sizeof sa;

@@ -102,11 +102,17 @@ TEST_F(NetTest, SendTimeOutEndsASendToAPeerThatDoesNotRead) {
 }
 
 TEST_F(NetTest, TcpConnectToClosedPortFails) {
-  platform::Socket l = platform::tcpListen(0x7f000001, 0, 1);
-  std::uint16_t port = platform::localPort(l);
-  platform::closeSocket(l);
+  // The port stays held by a socket that does not listen, so nothing else
+  // can take it while the test connects.
+  platform::Socket held = platform::tcpBindOnly(0x7f000001, 0);
+  ASSERT_NE(held, platform::kInvalidSocket);
+  std::uint16_t port = platform::localPort(held);
+  ASSERT_NE(port, 0);
   EXPECT_EQ(platform::tcpConnect(Endpoint{0x7f000001, port}, 2000), platform::kInvalidSocket);
   EXPECT_NE(platform::lastNetError(), 0);
+  // Held without listening, the port cannot be listened on by another socket.
+  EXPECT_EQ(platform::tcpListen(0x7f000001, port, 1), platform::kInvalidSocket);
+  platform::closeSocket(held);
 }
 
 }  // namespace

@@ -31,9 +31,10 @@ const std::uint32_t kClientAddress = 0x7f000005;  // 127.0.0.5
 
 // A port the agent can listen on. Taken below the system's ephemeral range
 // (32768 and up), so that no other test's connection or port-0 bind can
-// take it between this probe and the agent's bind.
-std::uint16_t freeTcpPort() {
-  const int first = 20000 + static_cast<int>(::getpid() * 37 % 12000);
+// take it between this probe and the agent's bind; another program that
+// binds ports of its own still may (startAgent tries another one then).
+std::uint16_t freeTcpPort(std::uint16_t after = 0) {
+  const int first = after != 0 && after < 31999 ? after + 1 : 20000 + static_cast<int>(::getpid() * 37 % 12000);
   for (int i = 0; i < 500; ++i) {
     std::uint16_t port = static_cast<std::uint16_t>(first + i);
     platform::Socket probe = platform::tcpListen(0, port, 1);
@@ -66,7 +67,9 @@ class RemoteAgentTest : public testsupport::TempDirTest {
     fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
     listenPort = freeTcpPort();
   }
-  void TearDown() override { agent.kill(); }
+  void TearDown() override {
+    if (agent) agent->kill();
+  }
 
   std::string configFile() const { return agentDir + "/QX-sysmsg.cnf"; }
   std::string baseConfig(int mode) const {
@@ -77,15 +80,30 @@ class RemoteAgentTest : public testsupport::TempDirTest {
   static std::string eventBlock() { return "EventLog Application\nDefaultFacility user\nDefaultSeverity info\n"; }
 
   // Starts the agent in the foreground and waits for its start-up message
-  // when that comes here.
-  void startAgent(const std::string& config, bool startupMessageHere = true) {
-    writeFile(configFile(), config);
-    platform::ProcessOptions opts;
-    opts.stdoutPath = dir.file("agent-stdout.txt");
-    ASSERT_TRUE(agent.start({program, "-foreground"}, opts));
-    if (startupMessageHere) {
+  // when that comes here. The agent binds its ListenPort itself: when
+  // another program took the port after freeTcpPort() chose it, the agent
+  // logs the bind error at its first pass, and it is started again on
+  // another port; *config then holds the port the agent listens on.
+  void startAgent(std::string&& config, bool startupMessageHere = true) { startAgent(config, startupMessageHere); }
+  void startAgent(std::string& config, bool startupMessageHere = true) {
+    for (int attempt = 0;; ++attempt) {
+      writeFile(configFile(), config);
+      platform::ProcessOptions opts;
+      opts.stdoutPath = dir.file("agent-stdout.txt");
+      agent = std::make_unique<platform::ChildProcess>();  // a new one for every start
+      ASSERT_TRUE(agent->start({program, "-foreground"}, opts));
+      if (!startupMessageHere) return;
       ASSERT_TRUE(waitFor("Service startup. (Foreground operation.)"));
       sync();
+      const bool bindFailed = readFile(agentDir + "/QX-sysmsg.log").find("Cannot bind TCP socket") != std::string::npos;
+      if (!bindFailed) return;
+      ASSERT_LT(attempt, 5) << "no port to listen on";
+      agent->kill();
+      const std::string line = "ListenPort " + std::to_string(listenPort) + "\n";
+      const std::string::size_type at = config.find(line);
+      ASSERT_NE(at, std::string::npos);
+      listenPort = freeTcpPort(listenPort);
+      config.replace(at, line.size(), "ListenPort " + std::to_string(listenPort) + "\n");
     }
   }
   // Waits until the agent has gone through the sources of a pass after
@@ -185,7 +203,7 @@ class RemoteAgentTest : public testsupport::TempDirTest {
   }
 
   testsupport::UdpReceiver receiver;
-  platform::ChildProcess agent;
+  std::unique_ptr<platform::ChildProcess> agent;
   std::string agentDir;
   std::string program;
   std::uint16_t listenPort = 0;
@@ -201,7 +219,7 @@ TEST_P(RemoteAgentModeTest, EveryDirective) {
   const int mode = GetParam();
   const bool keyChecked = mode == 2 || mode == 3;
   writeFile(agentDir + "/app.log", "2011-01-02 10:22:33 an old line\nno time stamp\n");
-  const std::string config = baseConfig(mode) + "LogFile " + agentDir + "/app.log\nLogName App\n" +
+  std::string config = baseConfig(mode) + "LogFile " + agentDir + "/app.log\nLogName App\n" +
                              "DefaultFacility local1\nDefaultSeverity info\n";
   startAgent(config);
   eventTool({"write", "Application", "App", "7", "information", "an event for the dump"});
@@ -223,11 +241,16 @@ TEST_P(RemoteAgentModeTest, EveryDirective) {
   // dmp, with the client's clock 120 seconds ahead: the records, all in
   // the past, come back stamped in the client's future.
   platform::Clock& clock = platform::systemClock();
-  std::string now = platform::formatTime("%Y/%m/%d %H:%M:%S", clock.localTime(clock.now()));
-  std::string ahead = platform::formatTime("%Y/%m/%d %H:%M:%S", clock.localTime(clock.now() + 120));
+  const std::int64_t before = clock.now();
+  std::string now = platform::formatTime("%Y/%m/%d %H:%M:%S", clock.localTime(before));
+  std::string ahead = platform::formatTime("%Y/%m/%d %H:%M:%S", clock.localTime(before + 120));
   std::vector<std::string> dmp = localClient("dmp", dir.file("dump.txt"));
   dmp.push_back(ahead);
   ASSERT_EQ(client(dmp), 0);
+  // The agent took its own clock between `before` and now, so the offset it
+  // applied is 120 seconds less that span (and at most one more second for
+  // the whole seconds of the two times).
+  const std::int64_t span = clock.now() - before + 1;
   Lines dump = splitLines(readFile(dir.file("dump.txt")));
   ASSERT_GE(dump.size(), 3u);  // with the records the test writes to keep in step
   EXPECT_NE(dump[1].find("written before the start"), std::string::npos) << dump[1];
@@ -236,11 +259,14 @@ TEST_P(RemoteAgentModeTest, EveryDirective) {
   });
   ASSERT_NE(event, dump.end());
   EXPECT_GT(event->substr(0, 19), now) << *event;
-  // The log file's line, moved by the same offset, comes first. The client
-  // took its clock a moment before the agent took its own, so the offset is
-  // a few seconds under 120.
-  EXPECT_LE(dump[0].substr(0, 19), "2011/01/02 10:24:33");
-  EXPECT_GE(dump[0].substr(0, 19), "2011/01/02 10:24:23");
+  // The log file's line (2011-01-02 10:22:33), moved by the same offset,
+  // comes first.
+  const std::int64_t written = testsupport::utcSeconds(2011, 1, 2, 10, 22, 33);
+  const auto stamp = [](std::int64_t t) {
+    return platform::formatTime("%Y/%m/%d %H:%M:%S", testsupport::FakeClock().localTime(t));
+  };
+  EXPECT_LE(dump[0].substr(0, 19), stamp(written + 120));
+  EXPECT_GE(dump[0].substr(0, 19), stamp(written + 120 - span));
   EXPECT_NE(dump[0].find(" local1 info App  an old line"), std::string::npos) << dump[0];
   EXPECT_TRUE(std::is_sorted(dump.begin(), dump.end(), [](const std::string& a, const std::string& b) {
     return a.compare(0, 19, b, 0, 19) < 0;
@@ -282,7 +308,7 @@ TEST_F(RemoteAgentTest, StoredFileAfterAGoodUpload) {
 }
 
 TEST_F(RemoteAgentTest, RefusedUploadsChangeNothing) {
-  const std::string config = baseConfig(3);
+  std::string config = baseConfig(3);
   startAgent(config);
   writeFile(dir.file("two.cnf"), "DestinationAddress 1.2.3.4\nDestinationPort 1\nDestinationPort 2\n");
   ASSERT_EQ(client(localClient("put", dir.file("two.cnf"))), 0);  // answered "OK"

@@ -365,11 +365,30 @@ class RemoteListenerTest : public RemoteProtocolTest {
     RemoteProtocolTest::SetUp();
     config.settings.listenAuthMode = 0;
     config.settings.listenReadTimeoutSecs = 1;
-    // A free port: bind port 0, note the number, let it go.
-    platform::Socket probe = platform::tcpListen(0x7f000001, 0, 1);
-    port = platform::localPort(probe);
-    platform::closeSocket(probe);
+    port = freePort();
     config.settings.listenPort = port;
+  }
+  // A port that was free a moment ago; the listener binds it itself, so
+  // another program may take it first (see listen()).
+  static std::uint16_t freePort() {
+    platform::Socket probe = platform::tcpListen(0x7f000001, 0, 1);
+    const std::uint16_t p = platform::localPort(probe);
+    platform::closeSocket(probe);
+    return p;
+  }
+  // Makes the listener with the first poll. When another program took the
+  // port between freePort() and the listener's bind, that poll fails with
+  // the bind error (its only log line): the line is dropped and the next
+  // poll tries another port.
+  void listen() {
+    admin.poll();
+    for (int attempt = 0; attempt < 20 && !admin.listening(); ++attempt) {
+      sink.logged.clear();
+      port = freePort();
+      config.settings.listenPort = port;
+      admin.poll();
+    }
+    ASSERT_TRUE(admin.listening());
   }
   platform::Socket connect() { return platform::tcpConnect(platform::Endpoint{0x7f000001, port}, 5000); }
   std::uint16_t port = 0;
@@ -390,9 +409,9 @@ TEST_F(RemoteListenerTest, CreationErrorsAreLoggedOncePerProcess) {
   EXPECT_EQ(sink.logged, std::vector<std::string>{"ERROR: Invalid TCP port. Remote config disabled."});
 
   agent::RemoteAdministration other(config, sink, clock, files, {});
-  platform::Socket holder = platform::tcpListen(0, port, 1);  // the port is taken
+  platform::Socket holder = platform::tcpListen(0, 0, 1);  // the port is taken
   ASSERT_NE(holder, platform::kInvalidSocket);
-  config.settings.listenPort = port;
+  config.settings.listenPort = platform::localPort(holder);
   other.poll();
   other.poll();
   EXPECT_FALSE(other.listening());
@@ -405,7 +424,7 @@ TEST_F(RemoteListenerTest, CreationErrorsAreLoggedOncePerProcess) {
 
 TEST_F(RemoteListenerTest, ServesOneConnectionAndMakesTheListenerAgain) {
   writeFile(files.configFile, "abc");
-  admin.poll();  // makes the listener; nothing pending
+  listen();  // nothing pending
   ASSERT_TRUE(admin.listening());
   EXPECT_TRUE(sink.logged.empty());
 
@@ -428,22 +447,36 @@ TEST_F(RemoteListenerTest, ServesOneConnectionAndMakesTheListenerAgain) {
   EXPECT_TRUE(admin.listening());
 }
 
+// The read waits in the system (select), not on a clock a test can set, so
+// the wait is measured. It never ends before its time-out; the upper bounds
+// leave a loaded machine six seconds and more. Two settings, 1 and 7 seconds,
+// tell the setting apart from any fixed wait (the 5-second default among them).
 TEST_F(RemoteListenerTest, ASilentClientEndsWithTheReadTimeOut) {
-  admin.poll();
-  platform::Socket c = connect();
-  ASSERT_NE(c, platform::kInvalidSocket);
-  std::int64_t start = platform::systemClock().monotonicMs();
-  admin.poll();  // the client sends nothing: the first read times out
-  std::int64_t waited = platform::systemClock().monotonicMs() - start;
-  EXPECT_EQ(sink.sent, std::vector<SentMessage>{auditMessage(2, "127.0.0.1")});
-  EXPECT_GE(waited, 900);
-  EXPECT_LT(waited, 5000);
-  platform::closeSocket(c);
+  const struct {
+    int timeoutSecs;
+    std::int64_t atLeastMs;
+    std::int64_t underMs;
+  } cases[] = {{1, 900, 6900}, {7, 6900, 60000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timeoutSecs);
+    config.settings.listenReadTimeoutSecs = c.timeoutSecs;
+    sink.sent.clear();
+    listen();
+    platform::Socket s = connect();
+    ASSERT_NE(s, platform::kInvalidSocket);
+    std::int64_t start = platform::systemClock().monotonicMs();
+    admin.poll();  // the client sends nothing: the first read times out
+    std::int64_t waited = platform::systemClock().monotonicMs() - start;
+    EXPECT_EQ(sink.sent, std::vector<SentMessage>{auditMessage(2, "127.0.0.1")});
+    EXPECT_GE(waited, c.atLeastMs);
+    EXPECT_LT(waited, c.underMs);
+    platform::closeSocket(s);
+  }
 }
 
 TEST_F(RemoteListenerTest, AClientStoppingHalfWayThroughAnUploadEndsWithTheTimeOut) {
   const std::string before = readFile(files.configFile);
-  admin.poll();
+  listen();
   platform::Socket c = connect();
   std::string start = "put \n" + field(1000) + "DestinationAddress a\n";
   ASSERT_EQ(platform::tcpSend(c, start.data(), start.size()), static_cast<int>(start.size()));

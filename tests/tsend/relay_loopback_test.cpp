@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <random>
 #include <thread>
@@ -17,9 +18,31 @@ namespace {
 
 class PollingIo : public tsend::SystemRelayIo {
  public:
+  ~PollingIo() override {
+    for (const auto& held : held_) platform::closeSocket(held.second);
+  }
+  // Binds a UDP socket on a port the system chooses and keeps it for the
+  // engine's bindUdp of that port, so no other program can take the port
+  // between choosing it and the engine's bind.
+  std::uint16_t holdUdpPort() {
+    platform::Socket s = platform::udpBind(0, 0);
+    const std::uint16_t port = platform::localPort(s);
+    held_[port] = s;
+    return port;
+  }
+  platform::Socket bindUdp(std::uint16_t port) override {
+    auto it = held_.find(port);
+    if (it == held_.end()) return tsend::SystemRelayIo::bindUdp(port);
+    platform::Socket s = it->second;  // the engine owns it from here
+    held_.erase(it);
+    return s;
+  }
   int waitReadable(const std::vector<platform::Socket>& sockets, int, std::vector<platform::Socket>* ready) override {
     return tsend::SystemRelayIo::waitReadable(sockets, 0, ready);
   }
+
+ private:
+  std::map<std::uint16_t, platform::Socket> held_;
 };
 
 // A destination on loopback that accepts every connection and then either
@@ -65,21 +88,14 @@ class Destination {
   std::thread thread_;
 };
 
-std::uint16_t freeUdpPort() {
-  platform::Socket s = platform::udpBind(0, 0);
-  std::uint16_t port = platform::localPort(s);
-  platform::closeSocket(s);
-  return port;
-}
-
 class RelayLoopbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::netStartup();
     settings.destinationAddress = "127.0.0.1";
     settings.encryptKey = "loopback key";
-    settings.syslogListenPort = freeUdpPort();
-    settings.trapListenPort = freeUdpPort();
+    settings.syslogListenPort = io.holdUdpPort();
+    settings.trapListenPort = io.holdUdpPort();
     settings.logLocal = true;
     sender = platform::udpOpen();
   }
@@ -148,7 +164,10 @@ TEST_F(RelayLoopbackTest, DestinationThatClosesEveryConnectionLosesNothingQueued
 TEST_F(RelayLoopbackTest, FloodOfEverySizeOnBothPorts) {
   settings.bufferData = true;
   settings.logLocal = false;
-  start(freeUdpPort());  // nothing listens on TCP there: the destination is down
+  // A port held by a socket that does not listen: the destination is down.
+  platform::Socket down = platform::tcpBindOnly(0x7f000001, 0);
+  ASSERT_NE(down, platform::kInvalidSocket);
+  start(platform::localPort(down));
   std::mt19937 random(20261220);
   std::uniform_int_distribution<int> size(0, 65507);
   std::uniform_int_distribution<int> byte(0, 255);
@@ -172,6 +191,7 @@ TEST_F(RelayLoopbackTest, FloodOfEverySizeOnBothPorts) {
   EXPECT_GT(engine->queue().count(), 0u);
   EXPECT_LE(engine->queue().count(), tsend::kQueueSlots);
   EXPECT_GT(engine->failureCount(), 0);
+  platform::closeSocket(down);
 }
 
 }  // namespace

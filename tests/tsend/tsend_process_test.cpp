@@ -32,13 +32,6 @@ std::uint16_t freeUdpPort() {
   return port;
 }
 
-std::uint16_t freeTcpPort() {
-  platform::Socket s = platform::tcpListen(0, 0, 1);
-  std::uint16_t port = platform::localPort(s);
-  platform::closeSocket(s);
-  return port;
-}
-
 void sendDatagram(std::uint16_t port, const std::string& bytes) {
   platform::Socket s = platform::udpOpen();
   platform::udpSendTo(s, platform::Endpoint{0x7f000001, port}, bytes.data(), bytes.size());
@@ -87,7 +80,31 @@ class TsendProcessTest : public testsupport::TempDirTest {
   void startForeground() {
     platform::ProcessOptions options;
     options.stdoutPath = dir.file("out.txt");
-    ASSERT_TRUE(tsend.start({program, "-foreground"}, options));
+    tsend = std::make_unique<platform::ChildProcess>();  // a new one for every start
+    ASSERT_TRUE(tsend->start({program, "-foreground"}, options));
+  }
+
+  // Starts QX-tsend in the foreground with config(destination, extra) and
+  // waits until `up` holds. The program binds its listening ports itself:
+  // when another program took one of them after freeUdpPort() chose it,
+  // QX-tsend ends with "Cannot listen to configured ...", and it is
+  // started again on other ports.
+  bool startRelay(std::uint16_t destination, const std::string& extra, const std::function<bool()>& up) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      configure(config(destination, extra));
+      startForeground();
+      if (eventually([&] { return up() || tsend->poll(); }) && !tsend->poll()) return true;
+      tsend->kill();
+      const std::string out = output();
+      if (contains(out, "Cannot listen to configured Syslog port")) {
+        syslogPort = freeUdpPort();
+      } else if (contains(out, "Cannot listen to configured SNMP trap port")) {
+        trapPort = freeUdpPort();
+      } else {
+        return false;
+      }
+    }
+    return false;
   }
 
   // tunnel-receiver on `port` (0: any), its first line read.
@@ -123,7 +140,7 @@ class TsendProcessTest : public testsupport::TempDirTest {
   std::string key = "tunnel key";
   std::uint16_t syslogPort = freeUdpPort();
   std::uint16_t trapPort = freeUdpPort();
-  platform::ChildProcess tsend;
+  std::unique_ptr<platform::ChildProcess> tsend;
   std::unique_ptr<platform::ChildProcess> receiver;
 };
 
@@ -144,8 +161,10 @@ bool acceptRecord(platform::Socket listener, std::string* record) {
 
 TEST_F(TsendProcessTest, HelloArrivesAsTheMaskedTwentyOneByteRecord) {
   platform::Socket listener = platform::tcpListen(0x7f000001, 0, 8);
-  configure(config(platform::localPort(listener)));
-  startForeground();
+  std::vector<platform::Socket> ready;
+  ASSERT_TRUE(startRelay(platform::localPort(listener), "",
+                         [&] { return platform::waitReadable({listener}, 0, &ready) == 1; }))
+      << output();
   std::string record;
   ASSERT_TRUE(acceptRecord(listener, &record)) << "start-up notice";
   sendDatagram(syslogPort, "<13>hello");
@@ -169,9 +188,7 @@ TEST_F(TsendProcessTest, HelloArrivesAsTheMaskedTwentyOneByteRecord) {
 
 TEST_F(TsendProcessTest, RelaysEachKindOfDatagramToTheReceiver) {
   const std::uint16_t destination = startReceiver();
-  configure(config(destination, "LogLocal TRUE\n"));
-  startForeground();
-  ASSERT_TRUE(receivedCount(1)) << output();
+  ASSERT_TRUE(startRelay(destination, "LogLocal TRUE\n", [&] { return received().size() >= 2; })) << output();
   // The notice's sender is this machine's own address, whatever it is.
   EXPECT_EQ(received()[1].rfind("type=0 sender=", 0), 0u);
   EXPECT_TRUE(contains(received()[1], " check=ok length=55 payload=<46>Vormetta Tunnel Sender Service startup."));
@@ -214,17 +231,35 @@ TEST_F(TsendProcessTest, RelaysEachKindOfDatagramToTheReceiver) {
 }
 
 TEST_F(TsendProcessTest, TrapsFallBackToPort11162) {
-  platform::Socket holder = platform::udpBind(0, trapPort);
+  // The configured trap port is held here, so QX-tsend falls back to 11162
+  // on every address (so no loopback address of its own can keep this test
+  // apart). Another run of this test (another build, another worktree) may
+  // hold 11162 for a moment: QX-tsend then ends with "Cannot listen", and it
+  // is started again once 11162 is free, for at most about a minute.
+  platform::Socket holder = platform::udpBind(0, 0);
   ASSERT_NE(holder, platform::kInvalidSocket);
-  platform::Socket probe = platform::udpBind(0, 11162);
-  if (probe == platform::kInvalidSocket) {
-    platform::closeSocket(holder);
-    GTEST_SKIP() << "port 11162 is in use here";
+  trapPort = platform::localPort(holder);
+  const std::uint16_t destination = startReceiver();
+  bool up = false;
+  for (int attempt = 0; attempt < 60 && !up; ++attempt) {
+    configure(config(destination));
+    startForeground();
+    up = eventually([&] { return received().size() >= 2 || tsend->poll(); }) && !tsend->poll();
+    if (up) break;
+    tsend->kill();
+    const std::string out = output();
+    if (contains(out, "Cannot listen to configured Syslog port")) {
+      syslogPort = freeUdpPort();  // taken after it was chosen
+      continue;
+    }
+    ASSERT_TRUE(contains(out, "Cannot listen to configured SNMP trap port")) << out;
+    eventually([] {
+      platform::Socket probe = platform::udpBind(0, 11162);
+      platform::closeSocket(probe);
+      return probe != platform::kInvalidSocket;
+    }, 1000);
   }
-  platform::closeSocket(probe);
-  configure(config(startReceiver()));
-  startForeground();
-  ASSERT_TRUE(receivedCount(1));
+  ASSERT_TRUE(up) << output();
   sendDatagram(11162, "\x30\x01z");
   ASSERT_TRUE(receivedCount(2));
   EXPECT_EQ(received()[2], "type=1 sender=127.0.0.1 check=ok length=15 payload=0\\x01z");
@@ -232,19 +267,42 @@ TEST_F(TsendProcessTest, TrapsFallBackToPort11162) {
 }
 
 TEST_F(TsendProcessTest, QueueHoldsRecordsUntilTheDestinationComesBack) {
-  const std::uint16_t destination = freeTcpPort();
-  configure(config(destination, "BufferData enabled\n"));
-  startForeground();
-  ASSERT_TRUE(eventually([&] { return contains(log(), "Cannot connect to destination. No message sent."); }));
-  for (int i = 1; i <= 5; ++i) sendDatagram(syslogPort, "<13>queued " + std::to_string(i));
-  // One more failed attempt after the datagrams shows they are queued.
-  ASSERT_TRUE(eventually([&] {
-    auto lines = splitLines(log());
-    int failures = 0;
-    for (const auto& l : lines) failures += contains(l, "Cannot connect to destination.");
-    return failures >= 2;
-  }));
-  ASSERT_EQ(startReceiver(destination), destination);
+  // While the destination is down its port is held by a socket that does
+  // not listen, so connections are refused and nobody else can take it. The
+  // receiver binds the port itself after that socket is closed; if another
+  // program took it in that moment, the whole case is run again on another
+  // port.
+  bool receiverUp = false;
+  for (int attempt = 0; attempt < 3 && !receiverUp; ++attempt) {
+    if (attempt > 0) {
+      tsend->kill();
+      receiver->kill();
+      platform::removeFile(dir.file("received.txt"));
+    }
+    platform::Socket down = platform::tcpBindOnly(0, 0);
+    ASSERT_NE(down, platform::kInvalidSocket);
+    const std::uint16_t destination = platform::localPort(down);
+    ASSERT_TRUE(startRelay(destination, "BufferData enabled\n",
+                           [&] { return contains(log(), "Cannot connect to destination. No message sent."); }))
+        << output();
+    for (int i = 1; i <= 5; ++i) sendDatagram(syslogPort, "<13>queued " + std::to_string(i));
+    // One more failed attempt after the datagrams shows they are queued.
+    ASSERT_TRUE(eventually([&] {
+      auto lines = splitLines(log());
+      int failures = 0;
+      for (const auto& l : lines) failures += contains(l, "Cannot connect to destination.");
+      return failures >= 2;
+    }));
+    platform::closeSocket(down);
+    receiver = std::make_unique<platform::ChildProcess>();
+    platform::ProcessOptions options;
+    options.stdoutPath = dir.file("received.txt");
+    ASSERT_TRUE(receiver->start({testsupport::programFile("tunnel-receiver"), std::to_string(destination), key},
+                                options));
+    ASSERT_TRUE(eventually([&] { return !received().empty(); }));
+    receiverUp = received()[0].rfind("listening on port ", 0) == 0;
+  }
+  ASSERT_TRUE(receiverUp) << received()[0];
   ASSERT_TRUE(receivedCount(6));
   const auto lines = received();
   EXPECT_TRUE(contains(lines[1], "payload=<44>Vormetta QX-tsend.exe: Network connection re-established. Sending 5 "
@@ -310,10 +368,20 @@ TEST_F(TsendProcessTest, FatalErrorStartsExitNoticeSenderWithoutCommandInterpret
 
 TEST_F(TsendProcessTest, FatalErrorSendsExitNoticeThroughMsgpost) {
   if (!fs::exists(testsupport::programFile("msgpost"))) GTEST_SKIP() << "msgpost is not built";
-  platform::Socket port514 = platform::udpBind(0x7f000001, 514);
-  if (port514 == platform::kInvalidSocket) GTEST_SKIP() << "port 514 cannot be bound here";
+  // The notice goes to the syslog port 514 of the destination address: a
+  // loopback address of this test's own, so that the other tests that use
+  // port 514 (on 127.0.0.1) never meet it. Another run of this test may
+  // hold it for a moment, so the bind is tried for a while.
+  platform::Socket port514 = platform::kInvalidSocket;
+  eventually([&] {
+    port514 = platform::udpBind(0x7f00000e, 514);  // 127.0.0.14
+    return port514 != platform::kInvalidSocket;
+  });
+  if (port514 == platform::kInvalidSocket) {
+    GTEST_SKIP() << "127.0.0.14:514 cannot be bound here (a privileged port): error " << platform::lastNetError();
+  }
   install("msgpost");
-  configure("DestinationAddress 127.0.0.1\nDestinationPort 6514\nSyslogListenPort 0\nTrapListenPort 162\n"
+  configure("DestinationAddress 127.0.0.14\nDestinationPort 6514\nSyslogListenPort 0\nTrapListenPort 162\n"
             "EncryptKey k\nErrorSeverity error\n");
   EXPECT_EQ(runToEnd({"-foreground"}), 1);
   std::vector<platform::Socket> ready;

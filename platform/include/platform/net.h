@@ -64,6 +64,11 @@ Socket tcpAccept(Socket listener, Endpoint* peer);
 // failure tcpBindListen leaves the socket open for the caller to close.
 Socket tcpOpen();
 bool tcpBindListen(Socket s, std::uint32_t address, std::uint16_t port, int backlog);
+// A TCP socket bound to address:port (port 0: the system chooses) that does
+// not listen: while it is open nobody else can take the port, and
+// connections to it are refused. Child processes do not inherit it, so the
+// port is free again once it is closed.
+Socket tcpBindOnly(std::uint32_t address, std::uint16_t port);
 // Connects with a bound on the wait (milliseconds, < 0 waits as long as the
 // system does).
 Socket tcpConnect(const Endpoint& to, int timeoutMs);
