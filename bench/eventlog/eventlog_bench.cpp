@@ -4,8 +4,9 @@
 // Runs in a host world of its own under the system's temporary folder.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <random>
 
 #include "agent/event_log_monitor.h"
 #include "agent/event_record.h"
@@ -35,8 +36,13 @@ class NoSleepClock : public platform::SystemClock {
 
 struct World {
   World() {
-    root = fs::temp_directory_path() / ("vm-bench-" + std::to_string(std::random_device{}()));
-    fs::create_directories(root);
+    // A folder made fresh for this run, shared with no other run.
+    std::string name = (fs::temp_directory_path() / "vm-bench.XXXXXX").string();
+    if (::mkdtemp(&name[0]) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    root = name;
     platform::setEnv(platform::kHostRootVariable, root.string());
   }
   ~World() {

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,10 +30,27 @@ class CountingSink : public agent::MessageSink {
   long long bytes = 0;
 };
 
+// A folder made fresh for this run (mkdtemp), so that no other run or
+// program shares its files; removed when the program ends.
+struct FreshFolder {
+  FreshFolder() {
+    std::string name = (fs::temp_directory_path() / "vm-logfile-bench.XXXXXX").string();
+    if (::mkdtemp(&name[0]) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    path = name;
+  }
+  ~FreshFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string path;
+};
+
 std::string benchDir() {
-  fs::path p = fs::temp_directory_path() / "vm-logfile-bench";
-  fs::create_directories(p);
-  return p.string();
+  static FreshFolder folder;
+  return folder.path;
 }
 
 const char* const kSampleLines[] = {

@@ -18,7 +18,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <random>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,27 @@ std::string binFile(const std::string& name) {
   return self.substr(0, self.find_last_of('/') + 1) + name;
 }
 
+// A folder made fresh for this run (mkdtemp), so that no other run or
+// program shares its files; removed when the program ends.
+struct FreshFolder {
+  FreshFolder() {
+    std::string name = (std::filesystem::temp_directory_path() / "vm-msgpost-bench.XXXXXX").string();
+    if (::mkdtemp(&name[0]) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    path = name;
+  }
+  ~FreshFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string path;
+};
+
 std::string tempFile(const std::string& name) {
-  static const unsigned tag = std::random_device()();
-  return "/tmp/vm-msgpost-bench-" + std::to_string(tag) + "-" + name;
+  static FreshFolder folder;
+  return folder.path + "/" + name;
 }
 
 // posix_spawn and a blocking waitpid: the platform's runProcess polls in

@@ -101,8 +101,13 @@ int main(int argc, char** argv) {
   const long lines = argc > 2 ? std::atol(argv[2]) : 1000000;
   const std::string recordsLabel = "event log, " + std::to_string(records) + " records:";
   const std::string linesLabel = "log file, " + std::to_string(lines) + " lines:";
-  fs::path root = fs::temp_directory_path() / ("vm-dump-bench-" + std::to_string(std::random_device{}()));
-  fs::create_directories(root);
+  // A folder made fresh for this run, shared with no other run.
+  std::string made = (fs::temp_directory_path() / "vm-dump-bench.XXXXXX").string();
+  if (::mkdtemp(&made[0]) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  fs::path root = made;
   platform::setEnv(platform::kHostRootVariable, root.string());
   platform::setCurrentDirectory(root.string());
   NullSink sink;
