@@ -1,7 +1,8 @@
 // The real wmsgpost.exe under Wine on an X display, driven by vm-ui: the
-// dialog as it opens, a message sent with Enter to a loopback receiver on
-// port 514, and the unknown-host box read and closed with OK. Screenshots
-// go to the build folder's screenshots/.
+// dialog as it opens, messages sent with Enter and with Send to a loopback
+// receiver on port 514, the unknown-host box read and closed with OK, and
+// Escape ending the program. Screenshots go to the build folder's
+// screenshots/.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,6 +33,7 @@ class Port514Receiver {
     if (socket_ != platform::kInvalidSocket) platform::closeSocket(socket_);
   }
   bool bound() const { return socket_ != platform::kInvalidSocket; }
+  platform::Socket socket() const { return socket_; }
   const std::string& address() const { return address_; }
   // Waits for `expected`, passing over any other datagram.
   bool receive(const std::string& expected, std::string* last) {
@@ -119,6 +121,38 @@ TEST_F(WmsgpostUi, SendsWithEnterAndShowsTheUnknownHostBox) {
 
   std::string datagram;
   EXPECT_TRUE(receiver.receive(std::string("<156>hello from wine", 21), &datagram)) << "last: " << datagram;
+}
+
+TEST_F(WmsgpostUi, LongMessageIsCutOnScreenEmptyDestinationCountsEscapeEnds) {
+  Port514Receiver receiver;
+  if (!receiver.bound()) GTEST_SKIP() << "no loopback address from 127.0.0.1 to 127.0.0.40 lets this test bind UDP port 514";
+  const std::string program = testsupport::copyProgram("wmsgpost", dir.file("program"));
+  const std::string hundred = std::string(60, 'a') + std::string(40, 'b');
+  const std::string shown = hundred.substr(0, 77) + "...";
+
+  int status = -1;
+  std::vector<std::string> out = runUi(
+      {"start", program, "window", kCaption, "read", "1003",
+       "settext", "1003", receiver.address(), "settext", "1004", hundred, "click", "1005",
+       "waittext", "1009", "Message #1:  " + shown, "read", "1004",
+       "shot", screenshotFile("wmsgpost-long-message.png"),
+       "settext", "1003", "", "settext", "1004", "quiet", "click", "1005",
+       "waittext", "1009", "Message #2:  quiet", "nobox",
+       "shot", screenshotFile("wmsgpost-empty-destination.png"), "escape", "wait"},
+      &status);
+  EXPECT_EQ(status, 0) << testsupport::readFile(dir.file("vm-ui.out"));
+  const std::vector<std::string> expected = {
+      "1003: 127.0.0.1",  // no agent configuration beside the program
+      "1004: " + shown,
+      "exit: 0",
+  };
+  EXPECT_EQ(out, expected);
+
+  // Sent whole; the empty destination sent nothing.
+  std::string datagram;
+  EXPECT_TRUE(receiver.receive("<14>" + hundred + std::string(1, '\0'), &datagram)) << "last: " << datagram;
+  std::vector<platform::Socket> ready;
+  EXPECT_EQ(platform::waitReadable({receiver.socket()}, 300, &ready), 0) << "a second datagram arrived";
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ const char kUsage[] =
     "  shot FILE            PNG of the message box if one is open, else the dialog\n"
     "  screen FILE          PNG of the whole screen\n"
     "  close                close the dialog, wait for the end, print \"exit: N\"\n"
+    "  wait                 wait for the program's end, print \"exit: N\"\n"
     "  detach               leave the program running at the end\n"
     "Waits last at most MS milliseconds (default 10000). Texts are printed with\n"
     "\\r, \\n and \\\\ for carriage return, line feed and backslash.\n";
@@ -58,7 +59,7 @@ int argumentCount(const std::string& step) {
     int arguments;
   } steps[] = {{"start", 1}, {"window", 1}, {"settext", 2}, {"select", 2}, {"click", 1},  {"enter", 0},
                {"escape", 0}, {"read", 1},  {"waittext", 2}, {"box", 0},   {"nobox", 0},  {"ok", 0},
-               {"shot", 1},  {"screen", 1}, {"close", 0},   {"detach", 0}};
+               {"shot", 1},  {"screen", 1}, {"close", 0},   {"wait", 0},    {"detach", 0}};
   for (const auto& s : steps) {
     if (step == s.name) return s.arguments;
   }
@@ -95,6 +96,10 @@ bool runStep(UiSession& session, const std::string& step, const std::vector<std:
   else if (step == "close") {
     DWORD code = 0;
     ok = session.close(&code);
+    if (ok) std::printf("exit: %lu\n", static_cast<unsigned long>(code));
+  } else if (step == "wait") {
+    DWORD code = 0;
+    ok = session.waitForEnd(&code);
     if (ok) std::printf("exit: %lu\n", static_cast<unsigned long>(code));
   } else if (step == "detach") session.detach();
   std::fflush(stdout);

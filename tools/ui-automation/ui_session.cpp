@@ -335,8 +335,13 @@ bool UiSession::close(DWORD* exitCode) {
     *exitCode = 0;
     return true;
   }
+  return waitForEnd(exitCode);
+}
+
+bool UiSession::waitForEnd(DWORD* exitCode) {
+  if (!started_) return fail("no program was started");
   if (WaitForSingleObject(process_.hProcess, timeoutMs_) != WAIT_OBJECT_0) {
-    return fail("the program did not end within " + std::to_string(timeoutMs_) + " ms of closing");
+    return fail("the program did not end within " + std::to_string(timeoutMs_) + " ms");
   }
   GetExitCodeProcess(process_.hProcess, exitCode);
   window_ = nullptr;

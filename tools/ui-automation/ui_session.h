@@ -44,6 +44,8 @@ class UiSession {
   bool screenshot(const std::string& file, bool wholeScreen);
   // Closes the current window (WM_CLOSE) and waits for the program's end.
   bool close(DWORD* exitCode);
+  // Waits for the started program's end (after a step that ends it).
+  bool waitForEnd(DWORD* exitCode);
   // Leaves the started program running when the session ends.
   void detach() { detached_ = true; }
 
