@@ -5,6 +5,13 @@
 
 namespace platform {
 
+namespace {
+NameResolver* g_resolver = nullptr;
+}  // namespace
+
+void setNameResolver(NameResolver* resolver) { g_resolver = resolver; }
+NameResolver* nameResolver() { return g_resolver; }
+
 std::string dottedAddress(std::uint32_t address) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", (address >> 24) & 255, (address >> 16) & 255,

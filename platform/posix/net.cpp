@@ -60,6 +60,7 @@ bool inetAddr(const std::string& text, std::uint32_t* address) {
 }
 
 bool lookupHost(const std::string& name, std::uint32_t* address) {
+  if (NameResolver* resolver = nameResolver()) return resolver->lookupHost(name, address);
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_DGRAM;
@@ -71,6 +72,7 @@ bool lookupHost(const std::string& name, std::uint32_t* address) {
 }
 
 std::string hostName() {
+  if (NameResolver* resolver = nameResolver()) return resolver->hostName();
   char buf[256] = {0};
   if (::gethostname(buf, sizeof buf - 1) != 0) return std::string();
   return buf;

@@ -64,6 +64,7 @@ bool inetAddr(const std::string& text, std::uint32_t* address) {
 }
 
 bool lookupHost(const std::string& name, std::uint32_t* address) {
+  if (NameResolver* resolver = nameResolver()) return resolver->lookupHost(name, address);
   hostent* h = ::gethostbyname(name.c_str());
   if (!h || h->h_addrtype != AF_INET || !h->h_addr_list || !h->h_addr_list[0]) return false;
   in_addr a;
@@ -73,6 +74,7 @@ bool lookupHost(const std::string& name, std::uint32_t* address) {
 }
 
 std::string hostName() {
+  if (NameResolver* resolver = nameResolver()) return resolver->hostName();
   char buf[256] = {0};
   if (::gethostname(buf, sizeof buf - 1) != 0) return std::string();
   return buf;

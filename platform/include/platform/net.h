@@ -42,6 +42,20 @@ bool lookupHost(const std::string& name, std::uint32_t* address);
 // This machine's host name (gethostname), empty when it cannot be had.
 std::string hostName();
 
+// A stand-in for the system's resolver, for programs that must not send a
+// name query at all whatever text they are given (the fuzz targets):
+// lookupHost and hostName ask it instead of the system while it is set.
+class NameResolver {
+ public:
+  virtual ~NameResolver() = default;
+  virtual bool lookupHost(const std::string& name, std::uint32_t* address) = 0;
+  virtual std::string hostName() = 0;
+};
+// Null gives the system's resolver back. Set it before any lookup, from
+// the thread that makes them.
+void setNameResolver(NameResolver* resolver);
+NameResolver* nameResolver();
+
 // The first IPv4 address of this machine's host name.
 bool ownAddress(std::uint32_t* address);
 

@@ -57,8 +57,9 @@ class ChildProcess {
   bool started_ = false;
   bool ended_ = false;
   int exitCode_ = -1;
-  long long pid_ = 0;      // posix pid
-  void* handle_ = nullptr;  // win32 process handle
+  // Each OS uses one of the two; the other stays unused.
+  [[maybe_unused]] long long pid_ = 0;      // posix pid
+  [[maybe_unused]] void* handle_ = nullptr;  // win32 process handle
 };
 
 // Runs a program to its end (or kills it after timeoutMs) and returns its
