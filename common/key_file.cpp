@@ -177,6 +177,9 @@ bool keyFileText(const std::string& keyDate, const std::string& keyText, unsigne
   content->clear();
   if (keyDate.empty() || keyText.empty() || keyDate.size() > kMaxKeyPart || keyText.size() > kMaxKeyPart ||
       keyDate.find(' ') != std::string::npos || keyDate.find('\0') != std::string::npos ||
+      // The date also stands in the comment line: a line feed there would
+      // push the key line from the third line, and the file would load no key.
+      keyDate.find('\n') != std::string::npos ||
       keyText.find('\0') != std::string::npos)
     return false;
   std::string line;

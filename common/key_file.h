@@ -53,7 +53,8 @@ CipherKey cipherKeyFromText(const std::string& decoded);
 CipherKey loadKeyFile(const std::string& path);
 
 // The whole key file for a date and key text: two comment lines and the
-// encoded key line. False when the key does not fit a key file.
+// encoded key line. False when the key does not fit a key file (a date
+// holding a blank, a zero byte or a line feed, or a part too long).
 bool keyFileText(const std::string& keyDate, const std::string& keyText, unsigned startValue,
                  std::string* content);
 

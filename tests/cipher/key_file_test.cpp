@@ -138,6 +138,7 @@ TEST_F(KeyFile, WrittenFileLoadsBack) {
   EXPECT_FALSE(common::keyFileText("", "k", 0, &content));
   EXPECT_FALSE(common::keyFileText("5f5e1000", "", 0, &content));
   EXPECT_FALSE(common::keyFileText("5f 5e", "k", 0, &content));
+  EXPECT_FALSE(common::keyFileText("5f\n5e", "k", 0, &content));
   EXPECT_FALSE(common::keyFileText(std::string(39, 'f'), "k", 0, &content));
   EXPECT_FALSE(common::keyFileText("5f5e1000", std::string(39, 'k'), 0, &content));
 }
