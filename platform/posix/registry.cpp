@@ -125,6 +125,10 @@ bool createLocalMachineKey(const std::string& subKey) {
     dir += std::string("/") + level;
     ::mkdir(dir.c_str(), 0777);
   }
+  // The machine's folder may still be missing (no folder at the host root):
+  // even the machine's own key is then not there.
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   for (const std::string& level : host::keyLevels(subKey)) {
     std::string found = host::findEntry(dir, level, true);
     if (found.empty()) {
