@@ -5,6 +5,7 @@
 // script's bytes up to the first line feed or zero byte, cut to 1022; and
 // every reply is empty, the upload answer "OK", or a length field followed
 // by exactly that many bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,7 @@
 #include "agent/message_dump.h"
 #include "agent/remote_protocol.h"
 #include "common/key_file.h"
+#include "common/scramble.h"
 #include "fuzz_support.h"
 
 using fuzzsupport::printable;
@@ -49,12 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzsupport::setUp();
   fuzzsupport::clearWorkFolder();
   fuzzsupport::Input input(data, size);
-  const int mode = input.byte() % 4;
+  const std::uint8_t modeByte = input.byte();
+  const int mode = modeByte % 4;
   const std::string peer = kPeers[input.byte() % 4];
   std::vector<std::size_t> pieces{input.byte(), input.byte(), input.byte()};
   const std::uint8_t failAt = input.byte();
   const std::size_t sendFailsAt = failAt == 0xff ? SIZE_MAX : failAt;
-  const std::string script = input.rest();
+  std::string script = input.rest();
+  fuzzsupport::FakeClock clock;
+  if (modeByte & 0x80) {
+    // The request line scrambled, as the operator's client sends it with -s.
+    const std::size_t end = std::min(script.find('\n'), script.size());
+    script = common::scrambleText(script.substr(0, end), clock) + script.substr(end);
+  }
 
   {
     fuzzsupport::ScriptedClient lineClient(script, pieces);
@@ -68,7 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzsupport::writeFile("app.log", kLogLines);
   fuzzsupport::RecordingSink sink;
   fuzzsupport::RecordingConsole console;
-  fuzzsupport::FakeClock clock;
   agent::AgentConfig config;
   agent::readConfiguration("QX-sysmsg.cnf", &config, sink, console);
   config.settings.listenAuthMode = mode;
