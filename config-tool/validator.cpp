@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/dotted.h"
 #include "common/line_reader.h"
 #include "common/names.h"
 #include "common/text.h"
 #include "platform/files.h"
+#include "platform/net.h"
 
 namespace configtool {
 
@@ -361,6 +363,13 @@ Verdict LineChecker::checkDirective(const SplitLine& s, int line) {
   };
 
   if (is(d, "DestinationAddress")) {
+    // The agent takes a host name or a strict dotted quad; a text such as
+    // "10.0.1" that inet_addr reads as an address but is no dotted quad
+    // makes the agent's reader stop, so it is refused here too.
+    std::uint32_t address = 0;
+    if (platform::inetAddr(v, &address) && !common::isStrictDottedQuad(v)) {
+      return refuse(invalidValue("DestinationAddress", v, line));
+    }
     if (count(d) > 1) return refuse(invalidDirective("DestinationAddress", line));
     section_ = Section::Global;
   } else if (is(d, "DestinationPort")) {

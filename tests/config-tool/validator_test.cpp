@@ -53,6 +53,7 @@ const Case kCases[] = {
     {"port-not-second.cnf", "No \"DestinationPort\" Specified At Start Of Data.",
      "Must be second directive at start of config data."},
     {"address-twice.cnf", "Invalid \"DestinationAddress\" Directive, Around Line 5.", kSyntax},
+    {"address-not-dotted-quad.cnf", "Invalid \"DestinationAddress\" Value \"10.0.1\", Around Line 3.", kSyntax},
     {"listenauthmode-4.cnf", "Invalid \"ListeAuthModet\" Value \"4\", Around Line 5.", kRange},
     {"msgdelay-1001.cnf", "Invalid \"MessageDelayPrefix\" Value \"1001\", Around Line 5.", kRange},
     {"maxsizechange-100001.cnf", "Invalid \"MaxSizeChange\" Value \"100001\", Around Line 9.", kRange},
