@@ -3,6 +3,7 @@
 #include "agent/cipher_key.h"
 #include "agent/parts.h"
 #include "agent/service_entry.h"
+#include "common/program_path.h"
 #include "common/text.h"
 #include "platform/files.h"
 #include "platform/net.h"
@@ -20,19 +21,7 @@ const char* const kBuildDate = VM_BUILD_DATE;
 }  // namespace
 
 ProgramName splitProgramName(const std::string& argument0) {
-  const std::string argument = argument0.substr(0, kProgramArgumentMax);
-  ProgramName result;
-  std::string name = argument;
-  const std::string::size_type separator = argument.find_last_of("\\/");
-  if (separator != std::string::npos) {
-    // A program at the root ("\QX-sysmsg.exe") works in the root itself.
-    result.directory = separator == 0 ? argument.substr(0, 1) : argument.substr(0, separator);
-    name = argument.substr(separator + 1);
-  }
-  const std::string::size_type dot = name.rfind('.');
-  if (dot != std::string::npos && dot != 0) name.resize(dot);
-  result.baseName = name;
-  return result;
+  return common::splitProgramPath(argument0, kProgramArgumentMax);
 }
 
 AgentCommand parseCommandLine(const std::vector<std::string>& args) {

@@ -8,6 +8,7 @@
 
 #include "agent/agent.h"
 #include "agent/console.h"
+#include "common/program_path.h"
 #include "platform/clock.h"
 
 namespace agent {
@@ -15,12 +16,8 @@ namespace agent {
 constexpr std::size_t kProgramArgumentMax = 260;
 
 // The program's own name split as the agent uses it: the directory it is
-// started from (empty without one) and the base name (the name part without
-// its last extension, unless that dot is the name's first character).
-struct ProgramName {
-  std::string directory;
-  std::string baseName;
-};
+// started from (empty without one) and the base name.
+using ProgramName = common::ProgramPath;
 ProgramName splitProgramName(const std::string& argument0);
 
 enum class AgentCommand {
