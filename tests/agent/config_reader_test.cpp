@@ -17,6 +17,8 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 // Everything a read gives: the result, the configuration, what was printed
 // and the error reports.
+const std::string kUnresolvableDestination = std::string("DestinationAddress ") + testsupport::kUnresolvableHost;
+
 struct ReadOutcome {
   ConfigReadResult result;
   agent::AgentConfig config;
@@ -192,7 +194,7 @@ TEST_F(ConfigReaderTest, InvalidValuesStopTheReading) {
       {"DestinationAddress 1.2.3", "Invalid destination address specified in config file."},
       {"DestinationAddress 0x7f.0.0.1", "Invalid destination address specified in config file."},
       {"DestinationAddress 1.2.3.4.5", "Invalid destination address specified in config file."},
-      {"DestinationAddress no-such-host.invalid", "Invalid destination address specified in config file."},
+      {kUnresolvableDestination.c_str(), "Invalid destination address specified in config file."},
       {"DefaultFacility bogus", "Invalid facility 'bogus' specified in config file."},
       {"UseFacility 24", "Invalid facility '24' specified in config file."},
       {"DefaultSeverity 9", "Invalid severity '9' specified in config file."},

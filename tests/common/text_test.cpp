@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/dotted.h"
+#include "test_support.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(HostResolution, AddressTextIsItsOwnDottedText) {
       {"010.1.2.3", common::HostResolution::kResolved, 0x08010203u, "010.1.2.3"},
       {"127.1", common::HostResolution::kInvalidAddress, 0, "unchanged"},
       {"0x7f.0.0.1", common::HostResolution::kInvalidAddress, 0, "unchanged"},
-      {"nosuchhost.invalid", common::HostResolution::kUnknownHost, 0, "unchanged"},
+      {testsupport::kUnresolvableHost, common::HostResolution::kUnknownHost, 0, "unchanged"},
   };
   for (const auto& c : cases) {
     std::uint32_t address = 0;

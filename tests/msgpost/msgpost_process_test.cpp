@@ -133,7 +133,7 @@ TEST_F(MsgpostProcessTest, RefusalsPrintTheirLineAndExitOne) {
       {{to, "x", "8"}, "ERROR: Priority (argument 3) out of range (0-7)"},
       {{"127.0.0.1:abc", "x"}, "ERROR: Specified UDP port number out of range."},
       {{"127.1", "x"}, "ERROR: Invalid IP address '127.1'"},
-      {{"nosuchhost.invalid", "x"}, "ERROR: Unknown host 'nosuchhost.invalid'"},
+      {{testsupport::kShortUnresolvableHost, "x"}, "ERROR: Unknown host 'a..b'"},
       {{"127.0.0.1:514:514:5140", "x"}, "ERROR: Host argument too long (more than 19 characters)."},
       {{to, "x", "1", "2", "3"}, "ERROR: Wrong number of parameters."},
       {{to, std::string(5000, 'm')}, "ERROR: Message too long (5000 characters, at most 1995)."},

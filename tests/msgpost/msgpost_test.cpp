@@ -99,7 +99,7 @@ TEST_F(MsgpostTest, StartUpRefusalsInTheirOrder) {
       {{"127.1", "x"}, "ERROR: Invalid IP address '127.1'\n"},
       {{"0x7f.0.0.1:1514", "x"}, "ERROR: Invalid IP address '0x7f.0.0.1'\n"},
       {{"1.2.3", "x"}, "ERROR: Invalid IP address '1.2.3'\n"},
-      {{"nosuchhost.invalid", "x"}, "ERROR: Unknown host 'nosuchhost.invalid'\n"},
+      {{testsupport::kShortUnresolvableHost, "x"}, "ERROR: Unknown host 'a..b'\n"},
       {{"localhost:123456789", "x"}, "ERROR: Specified UDP port number out of range.\n"},  // 19 fit
       {{"12345678901234567890", "x"}, "ERROR: Host argument too long (more than 19 characters).\n"},
       {{"1234567890123456:514", "x"}, "ERROR: Host argument too long (more than 19 characters).\n"},

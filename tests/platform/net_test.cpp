@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cstring>
 
 namespace {
@@ -30,7 +32,8 @@ TEST_F(NetTest, LookupOfLocalhostAndOwnAddress) {
   ASSERT_TRUE(platform::lookupHost("localhost", &a));
   EXPECT_EQ(a >> 24, 127u);
   EXPECT_FALSE(platform::hostName().empty());
-  EXPECT_FALSE(platform::lookupHost("no-such-host.invalid", &a));
+  EXPECT_FALSE(platform::lookupHost(testsupport::kUnresolvableHost, &a));
+  EXPECT_FALSE(platform::lookupHost(testsupport::kShortUnresolvableHost, &a));
 }
 
 TEST_F(NetTest, UdpDatagramKeepsItsBytes) {

@@ -89,6 +89,14 @@ class FailingWrites {
   FailingWrites& operator=(const FailingWrites&) = delete;
 };
 
+// Host names that must fail to resolve and that the resolver refuses
+// itself, before it sends any query (on both targets): a label longer than
+// 63 characters, and, where a name must be short (msgpost takes at most 19
+// characters), an empty label.
+constexpr const char kUnresolvableHost[] =
+    "no-such-host-with-a-label-longer-than-sixty-three-characters-refused-locally.test";
+constexpr const char kShortUnresolvableHost[] = "a..b";
+
 // A UDP socket bound to 127.0.0.1 on a free port that collects datagrams.
 class UdpReceiver {
  public:
