@@ -52,6 +52,8 @@ int netStartup() { return 0x0202; }
 
 int lastNetError() { return errno; }
 
+bool lastNetErrorWasReset() { return errno == ECONNRESET || errno == EPIPE || errno == ECONNABORTED; }
+
 bool inetAddr(const std::string& text, std::uint32_t* address) {
   in_addr_t a = ::inet_addr(text.c_str());
   if (a == INADDR_NONE) return false;

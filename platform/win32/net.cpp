@@ -56,6 +56,11 @@ int netStartup() {
 
 int lastNetError() { return ::WSAGetLastError(); }
 
+bool lastNetErrorWasReset() {
+  int e = ::WSAGetLastError();
+  return e == WSAECONNRESET || e == WSAECONNABORTED;
+}
+
 bool inetAddr(const std::string& text, std::uint32_t* address) {
   unsigned long a = ::inet_addr(text.c_str());
   if (a == INADDR_NONE) return false;

@@ -28,8 +28,8 @@ const char kUsage[] =
     "  -k FILE      read the pass key from the first line of FILE (default: $VORMETTA_PASS_KEY)\n"
     "  -s           send the request line scrambled (\"data://\")\n"
     "  -t SECONDS   time-out for the connection and every read (default 60)\n"
-    "  -w SECONDS   try a refused connection again for this long (default 3; the agent\n"
-    "               opens its port again about a second after each connection)\n"
+    "  -w SECONDS   try a refused or reset connection again for this long (default 3; the\n"
+    "               agent opens its port again about a second after each connection)\n"
     "  -b ADDRESS   connect from this local address\n"
     "  -d TEXT      send TEXT as the directive instead of the command's own (tests)\n"
     "  -r           end the request line with a carriage return and a line feed (tests)\n";

@@ -41,16 +41,13 @@ class Connection {
       error_ = "cannot find host " + target.host;
       return;
     }
-    platform::Clock& clock = platform::systemClock();
-    const std::int64_t giveUp = clock.monotonicMs() + target.retryRefusedMs;
-    for (;;) {
-      socket_ = platform::tcpConnectFrom(target.sourceAddress, platform::Endpoint{address, target.port},
-                                         target.timeoutMs);
-      if (socket_ != platform::kInvalidSocket || clock.monotonicMs() >= giveUp) break;
-      clock.sleepMs(kRetryPauseMs);
-    }
+    socket_ = platform::tcpConnectFrom(target.sourceAddress, platform::Endpoint{address, target.port},
+                                       target.timeoutMs);
     if (socket_ == platform::kInvalidSocket) {
       error_ = "cannot connect to " + target.host + ":" + std::to_string(target.port) + ": " + netErrorText();
+      // Refused (the port is closed between the agent's passes) or timed
+      // out alike: tried again for the retry time.
+      portClosed_ = true;
     }
   }
   ~Connection() { platform::closeSocket(socket_); }
@@ -59,6 +56,8 @@ class Connection {
 
   bool ok() const { return socket_ != platform::kInvalidSocket; }
   const std::string& error() const { return error_; }
+  // Refused, or reset before any byte arrived.
+  bool portClosed() const { return portClosed_; }
 
   bool sendAll(const std::string& data) {
     std::size_t done = 0;
@@ -66,6 +65,7 @@ class Connection {
       int n = platform::tcpSend(socket_, data.data() + done, data.size() - done);
       if (n <= 0) {
         error_ = "connection lost while sending: " + netErrorText();
+        if (!received_ && platform::lastNetErrorWasReset()) portClosed_ = true;
         return false;
       }
       done += static_cast<std::size_t>(n);
@@ -88,7 +88,9 @@ class Connection {
       std::size_t want = buf.size();
       if (n >= 0) want = std::min<std::size_t>(want, static_cast<std::size_t>(n - static_cast<long long>(data.size())));
       int got = platform::tcpReceive(socket_, buf.data(), want);
+      if (got < 0 && !received_ && data.empty() && platform::lastNetErrorWasReset()) portClosed_ = true;
       if (got <= 0) break;
+      received_ = true;
       data.append(buf.data(), static_cast<std::size_t>(got));
     }
     return data;
@@ -98,11 +100,14 @@ class Connection {
   platform::Socket socket_ = platform::kInvalidSocket;
   int timeoutMs_;
   std::string error_;
+  bool portClosed_ = false;
+  bool received_ = false;  // some byte of a reply came
 };
 
-Result failure(const std::string& text) {
+Result failure(const std::string& text, bool portClosed = false) {
   Result r;
   r.error = text;
+  r.portClosed = portClosed;
   return r;
 }
 
@@ -124,11 +129,12 @@ std::string lineEnd(const Request& request) { return request.crlf ? "\r\n" : "\n
 // and that many bytes.
 Result exchangeWithLengthReply(const Target& target, const std::string& sent) {
   Connection c(target);
-  if (!c.ok()) return failure(c.error());
-  if (!c.sendAll(sent)) return failure(c.error());
+  if (!c.ok()) return failure(c.error(), c.portClosed());
+  if (!c.sendAll(sent)) return failure(c.error(), c.portClosed());
   bool timedOut = false;
   std::string field = c.receive(4, &timedOut);
   if (field.size() < 4) {
+    if (c.portClosed()) return failure("the connection was reset before a reply", true);
     return failure(timedOut ? "no reply within the time-out" : "the agent closed the connection without a reply");
   }
   std::int32_t length = readLengthField(field);
@@ -156,31 +162,52 @@ std::string requestLine(const Request& request) {
   return common::scrambleText(plain, platform::systemClock());
 }
 
-Result getConfiguration(const Target& target, const Request& request) {
-  return exchangeWithLengthReply(target, requestLine(request) + lineEnd(request));
-}
+namespace {
 
-Result upload(const Target& target, const Request& request, const std::string& body) {
+Result uploadOnce(const Target& target, const Request& request, const std::string& body) {
   Connection c(target);
-  if (!c.ok()) return failure(c.error());
+  if (!c.ok()) return failure(c.error(), c.portClosed());
   // The length field must reach the agent in one read: it goes in one send
   // with the request line, and the body after it.
   if (!c.sendAll(requestLine(request) + lineEnd(request) + lengthField(static_cast<std::int32_t>(body.size()))) ||
       !c.sendAll(body)) {
-    return failure(c.error());
+    return failure(c.error(), c.portClosed());
   }
   bool timedOut = false;
   Result r;
   r.reply = c.receive(3, &timedOut);
   if (r.reply != std::string("OK\0", 3)) {
+    if (r.reply.empty() && c.portClosed()) return failure("the connection was reset before a reply", true);
     return failure(timedOut ? "no reply within the time-out" : "the agent closed the connection without \"OK\"");
   }
   r.ok = true;
   return r;
 }
 
+}  // namespace
+
+Result withRetries(const Target& target, const std::function<Result()>& attempt) {
+  platform::Clock& clock = target.clock ? *target.clock : platform::systemClock();
+  const std::int64_t giveUp = clock.monotonicMs() + target.retryRefusedMs;
+  for (;;) {
+    Result r = attempt();
+    if (r.ok || !r.portClosed || clock.monotonicMs() >= giveUp) return r;
+    clock.sleepMs(kRetryPauseMs);
+  }
+}
+
+Result getConfiguration(const Target& target, const Request& request) {
+  const std::string sent = requestLine(request) + lineEnd(request);
+  return withRetries(target, [&] { return exchangeWithLengthReply(target, sent); });
+}
+
+Result upload(const Target& target, const Request& request, const std::string& body) {
+  return withRetries(target, [&] { return uploadOnce(target, request, body); });
+}
+
 Result dump(const Target& target, const Request& request, const std::string& clockLine) {
-  return exchangeWithLengthReply(target, requestLine(request) + lineEnd(request) + clockLine + "\n");
+  const std::string sent = requestLine(request) + lineEnd(request) + clockLine + "\n";
+  return withRetries(target, [&] { return exchangeWithLengthReply(target, sent); });
 }
 
 }  // namespace remoteclient

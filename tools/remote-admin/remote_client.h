@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "platform/clock.h"
 
 namespace remoteclient {
 
@@ -14,10 +17,12 @@ struct Target {
   std::uint16_t port = 0;
   std::uint32_t sourceAddress = 0;  // local address to connect from; 0: the system's choice
   int timeoutMs = 60000;            // for the connection and every read
-  // How long a refused connection is tried again: the agent closes its
-  // port after every connection and opens it at its next pass, about a
-  // second later.
+  // How long a refused or reset connection is tried again: the agent
+  // closes its port after every connection and opens it at its next pass,
+  // about a second later. Meanwhile a connection is refused, and one that
+  // was still queued when the port closed is reset before any reply.
   int retryRefusedMs = 3000;
+  platform::Clock* clock = nullptr;  // paces the tries; null: the system clock
 };
 
 struct Request {
@@ -32,7 +37,16 @@ struct Result {
   bool ok = false;
   std::string error;
   std::string reply;  // the bytes after the length field ("get ", "dmp "), or "OK\0" after an upload
+  // The connection was refused, or reset before any byte of a reply came:
+  // the agent's port was closed, and the same request may be tried again.
+  bool portClosed = false;
 };
+
+// Runs `attempt` once, and again after a pause of 200 ms while it fails
+// with portClosed and target.retryRefusedMs have not passed since the first
+// try. An agent that refuses a request closes the connection in order,
+// which is not tried again.
+Result withRetries(const Target& target, const std::function<Result()>& attempt);
 
 // The request line as sent (without its line end). Scrambling tries the
 // scrambler's 99 offsets until the form holds no line feed and no zero

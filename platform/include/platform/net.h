@@ -21,6 +21,10 @@ constexpr Socket kInvalidSocket = -1;
 int netStartup();
 
 int lastNetError();
+// True when the last failed socket call failed because the peer reset or
+// aborted the connection (a listener closed with the connection still
+// queued resets it).
+bool lastNetErrorWasReset();
 
 // An IPv4 address with its port, both in host byte order.
 struct Endpoint {
