@@ -65,8 +65,8 @@ TEST_F(AgentEventLogProcess, ForegroundForwardsNewRecordsWithTheChosenFacilityAn
   tool({"register", "Application", "App"});
   tool({"register", "System", "Disk"});
   tool({"register", "Security"});
-  // Written before the start: not sent (and the logs are not empty, whose
-  // first record would be passed over).
+  // Written before the start: not sent, since every log is followed from
+  // after its newest record (an empty log from its first record on).
   tool({"write", "System", "Disk", "1", "information", "before the start"});
   tool({"write", "Application", "App", "1", "information", "before the start"});
 
@@ -145,6 +145,38 @@ TEST_F(AgentEventLogProcess, AFolderHandedOverChangesNothing) {
                        "Handed-over configuration is not a regular file, left alone: QX-sysmsg.cnf_new"),
             1);
   EXPECT_EQ(std::count(log.begin(), log.end(), "Configuration file locally modified."), 0);
+}
+// A source registered under a non-ASCII name (UTF-8 on the command line) is
+// found by the agent, which reads names in the narrow code page, so its
+// message file formats the record.
+TEST_F(AgentEventLogProcess, SourceWithANonAsciiNameFindsItsMessageFile) {
+  platform::setEnv(platform::kHostRootVariable, dir.file("host"));
+  fs::create_directories(dir.file("host"));
+  const std::string source = "M\xc3\xbcller";  // "Müller" in UTF-8
+  tool({"register", "System", source, testsupport::sourceDir() + "/tests/eventlog/fixtures/test_messages.mc"});
+  tool({"write", "System", source, "1", "information", "before the start"});
+  testsupport::UdpReceiver receiver;
+  testsupport::writeFile(agentDir + "/QX-sysmsg.cnf",
+                         "DestinationAddress localhost\nDestinationPort " + std::to_string(receiver.port()) +
+                             "\nDeduplicate 0\nEventLog System\nDefaultFacility local1\nDefaultSeverity info\n");
+  platform::ProcessOptions opts;
+  opts.stdoutPath = dir.file("stdout.txt");
+  platform::ChildProcess agent;
+  ASSERT_TRUE(agent.start({program, "-foreground"}, opts));
+  std::string datagram;
+  ASSERT_TRUE(receiver.receive(&datagram, 20000));
+  tool({"write", "System", source, "1000", "information", "Spooler", "running"});
+  ASSERT_TRUE(receiver.receive(&datagram, 20000));
+  agent.kill();
+  EXPECT_NE(datagram.find("System 1000: M\xfcller: The Spooler service entered the running state."), std::string::npos)
+      << datagram;
+}
+
+// A host root that does not exist yet is made by the tool.
+TEST_F(AgentEventLogProcess, TheToolMakesAMissingHostRoot) {
+  platform::setEnv(platform::kHostRootVariable, dir.file("not/there/yet"));
+  tool({"register", "System", "Disk"});
+  EXPECT_TRUE(platform::fileExists(dir.file("not/there/yet/eventlog/System.evt")));
 }
 #endif
 
