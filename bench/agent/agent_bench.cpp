@@ -3,8 +3,8 @@
 //
 // BM_SendOperationRatio runs the two in turn, 64 datagrams of each per
 // iteration, so that a change of load on the machine falls on both alike;
-// the last line printed is its ratio (send operation over sendto, goal at
-// most 1.2).
+// the last line printed is the median of its iterations' ratios of CPU time
+// (send operation over sendto, goal at most 1.2).
 //
 // The message delay is the injected clock's: here a clock whose sleeps cost
 // nothing, so what is measured is the operation's own work. Both send loops
@@ -16,8 +16,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,12 @@ BENCHMARK(BM_BareSendto);
 
 double sendRatio = 0;
 
+std::int64_t threadCpuNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 void BM_SendOperationRatio(benchmark::State& state) {
   Sink sink;
   agent::AgentSettings settings;
@@ -128,25 +136,30 @@ void BM_SendOperationRatio(benchmark::State& state) {
     d.push_back('\0');
     datagrams.push_back(d);
   }
-  using Clock = std::chrono::steady_clock;
-  Clock::duration operation{};
-  Clock::duration bare{};
+  // Per part the calling thread's CPU time (no call here blocks), and the
+  // median of the iterations' ratios, so that a stall of the shared
+  // machine in one part does not decide the figure.
+  std::int64_t operationNs = 0;
+  std::int64_t bareNs = 0;
+  std::vector<double> ratios;
   for (auto _ : state) {
-    Clock::time_point start = Clock::now();
+    const std::int64_t start = threadCpuNs();
     for (const std::string& text : t) channel.send("security", "notice", text);
-    Clock::time_point middle = Clock::now();
+    const std::int64_t middle = threadCpuNs();
     for (const std::string& d : datagrams) {
       benchmark::DoNotOptimize(::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to));
     }
-    Clock::time_point end = Clock::now();
-    operation += middle - start;
-    bare += end - middle;
+    const std::int64_t end = threadCpuNs();
+    operationNs += middle - start;
+    bareNs += end - middle;
+    if (end > middle) ratios.push_back(static_cast<double>(middle - start) / static_cast<double>(end - middle));
   }
   ::close(fd);
   const double n = static_cast<double>(state.iterations()) * static_cast<double>(t.size());
-  state.counters["send_ns"] = std::chrono::duration<double, std::nano>(operation).count() / n;
-  state.counters["sendto_ns"] = std::chrono::duration<double, std::nano>(bare).count() / n;
-  sendRatio = bare.count() > 0 ? static_cast<double>(operation.count()) / static_cast<double>(bare.count()) : 0;
+  state.counters["send_ns"] = static_cast<double>(operationNs) / n;
+  state.counters["sendto_ns"] = static_cast<double>(bareNs) / n;
+  std::sort(ratios.begin(), ratios.end());
+  sendRatio = ratios.empty() ? 0 : ratios[ratios.size() / 2];
   state.counters["ratio"] = sendRatio;
 }
 BENCHMARK(BM_SendOperationRatio)->UseRealTime();
