@@ -6,12 +6,12 @@
 // BM_RelayVsBareLoop runs the relay and the bare loop in turn, one batch of
 // each per iteration and the order swapped every iteration, so that a change
 // of load on the machine, and the TIME_WAIT sockets every record leaves,
-// fall on both alike; the figure is the median of the iterations' ratios.
-// The datagrams of a batch are sent before its relay
-// part is timed: the senders' work is not the relay's. Its ratio (bare
-// loop's time over the relay's, goal at least 0.9) is the last line
-// printed, for BufferData off and on. The memory of a full queue is
-// measured by tsend_queue_bench.
+// fall on both alike. The datagrams of a batch are sent before its relay
+// part is timed: the senders' work is not the relay's. Its figure, the
+// median of the iterations' ratios of the calling thread's CPU time (bare
+// loop's over the relay's, goal at least 0.9), is the last line printed,
+// for BufferData off and on. The memory of a full queue is measured by
+// tsend_queue_bench.
 //
 // The engine's quiet second is skipped here (the wait polls), so a batch
 // ends as soon as its datagrams are read: the figure is per datagram, not
@@ -24,8 +24,8 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
