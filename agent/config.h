@@ -41,6 +41,11 @@ struct AgentSettings {
   int listenReadTimeoutSecs = 5;
   std::string messagePrefix;
   int msgDelayMsecs = 10;  // 10 to 5000
+  // MessageRate: datagrams a second (1 to 100000) let through by a rate
+  // limiter in place of the message delay, and the event log pass then
+  // reads as many records per log as that rate sends in a second instead of
+  // 99. 0: the message delay and the 99-record pass.
+  int messageRate = 0;
   std::string markerMessage;
   int markerMinutes = 0;  // 0 or less: off
   int deduplicate = 3;    // seconds, 0 to 5; 0: off

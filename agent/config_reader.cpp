@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "agent/rate_limiter.h"
 #include "common/dotted.h"
 #include "common/names.h"
 #include "common/text.h"
@@ -192,6 +193,14 @@ bool ConfigFileReader::handle(const std::string& name, const std::string& value)
     placeWarning(in(kGlobalSettings), "WARNING: 'MessageDelayMsecs' ");
     int delay = common::toInt(value);
     settings_.msgDelayMsecs = delay < 10 ? 10 : (delay > 5000 ? 5000 : delay);
+  } else if (is(name, "MessageRate")) {
+    placeWarning(in(kGlobalSettings), "WARNING: 'MessageRate' ");
+    const long long rate = common::toInt64(value);
+    settings_.messageRate = rate < 0 ? 0 : (rate > kMessageRateMax ? kMessageRateMax : static_cast<int>(rate));
+    if (settings_.messageRate != rate && checkMode()) {
+      console_.print("WARNING: 'MessageRate' value '" + value + "' is out of range. ");
+      console_.print("Using " + std::to_string(settings_.messageRate) + ".\n");
+    }
   } else if (is(name, "MarkerMessage")) {
     placeWarning(in(kStartOfFile) | in(kGlobalSettings), "WARNING: 'MarkerMessage' ");
     settings_.markerMessage = value.substr(0, kMarkerMessageMax);

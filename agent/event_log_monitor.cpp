@@ -144,13 +144,17 @@ std::string EventLogMonitor::supportSentence() const {
 }
 
 void EventLogMonitor::pass() {
+  const int rate = config_.settings.messageRate;
+  const int readLimit = rate > 0 ? rate : kMaxReadsPerPass;
+  backlog_ = false;
   for (std::size_t i = 0; i < table_.size(); ++i) {
     EventLogEntry& e = table_[i];
     if (!e.inUse()) break;
     // A log that could not be opened is passed over; the logs after it are
     // still read.
     if (!e.handle || !e.active()) continue;
-    for (int n = 0; n < kMaxReadsPerPass; ++n) {
+    int n = 0;
+    for (; n < readLimit; ++n) {
       unsigned long error = readNext(i, &buffer_);
       if (error == 0) {
         // Only the first record of the buffer is used; the next read
@@ -172,8 +176,23 @@ void EventLogMonitor::pass() {
       // the same record number again.
       break;
     }
+    if (n == readLimit && rate > 0) behindCheck(e);
   }
   hourCheck();
+}
+
+void EventLogMonitor::behindCheck(EventLogEntry& e) {
+  const std::uint32_t newest = newestRecordNumber(e.handle);
+  if (newest < e.nextRecordNumber) return;  // the limit was met by the last record
+  backlog_ = true;
+  const std::int64_t nowMs = clock_.monotonicMs();
+  if (e.behindNoticed && nowMs - e.behindNoticeMs < kBehindNoticeIntervalMs) return;
+  e.behindNoticed = true;
+  e.behindNoticeMs = nowMs;
+  const std::uint32_t behind = newest - e.nextRecordNumber + 1;
+  sink_.send("internal", "warning",
+             e.logName + " event log is " + std::to_string(behind) + " records behind at MessageRate " +
+                 std::to_string(config_.settings.messageRate) + ".");
 }
 
 std::uint32_t EventLogMonitor::processRecord(std::size_t index, const unsigned char* record, std::size_t size,

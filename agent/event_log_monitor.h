@@ -33,6 +33,9 @@ constexpr int kTooLargeResetWaitMs = 5000;
 constexpr int kCorruptResetWaitMs = 1000;
 constexpr int kClearedResetWaitMs = 5000;
 constexpr int kHourResetWaitMs = 500;
+// With a message rate: the shortest time between two notices that a log is
+// falling behind.
+constexpr std::int64_t kBehindNoticeIntervalMs = 3600 * 1000;
 
 // Who the "too large" and "corrupt" messages send the operator to, unless
 // the configuration names another (SupportContact).
@@ -47,6 +50,10 @@ struct EventLogEntry {
   std::string defaultSeverity;  // may be empty
   std::string encoding = "default";
   std::uint32_t nextRecordNumber = 0;  // where the next read starts
+  // When this log's last "behind" notice was sent (monotonic milliseconds);
+  // behindNoticed is false until the first one.
+  bool behindNoticed = false;
+  std::int64_t behindNoticeMs = 0;
 
   bool inUse() const { return !logName.empty(); }
   // Read only when the EventLog block gives both defaults.
@@ -77,8 +84,13 @@ class EventLogMonitor {
   // Opens every log of the table again, without reading the registry or
   // the configuration (an entry that still has a handle is closed first).
   void reopen(StartPosition position);
-  // Reads and sends the new records of every active log; once per main-loop pass.
+  // Reads and sends the new records of every active log; once per main-loop
+  // pass. Each log gives at most 99 records a pass, or with a message rate
+  // as many as that rate sends in a second.
   void pass();
+  // True when the last pass left records unread in some log because it
+  // reached that limit.
+  bool backlog() const { return backlog_; }
 
   // Process one record of entry index: render, select, send it, or, with
   // outputLine, write "time address facility severity text" there instead
@@ -97,6 +109,9 @@ class EventLogMonitor {
 
  private:
   void reset(int waitMs);
+  // With a message rate, after a log's pass stopped at its limit: tells the
+  // receiver how many records the log is behind, at most once an hour.
+  void behindCheck(EventLogEntry& e);
   void hourCheck();
   std::uint32_t newestRecordNumber(platform::EventLogHandle handle);
   std::string supportSentence() const;
@@ -109,6 +124,7 @@ class EventLogMonitor {
   platform::EventLogApi& api_;
   EventLogTable table_;
   std::vector<unsigned char> buffer_;
+  bool backlog_ = false;
   bool hourKnown_ = false;
   int hour_ = 0;
   std::string ownAddress_;

@@ -67,14 +67,18 @@ int OutputChannel::openSocket() {
   return 0;
 }
 
+bool OutputChannel::repeatsLast(int priority, const std::string& text, std::int64_t now) const {
+  return !firstMessage_ && settings_.deduplicate > 0 && now - lastTime_ <= settings_.deduplicate &&
+         priority == lastPriority_ && samePrefixNoCase(text, lastText_);
+}
+
 bool OutputChannel::isDuplicate(int priority, const std::string& text) {
   const std::int64_t now = clock_.now();
   if (firstMessage_) {
     firstMessage_ = false;
   } else {
     if (settings_.deduplicate <= 0) return false;  // nothing compared, nothing remembered
-    if (now - lastTime_ <= settings_.deduplicate && priority == lastPriority_ &&
-        samePrefixNoCase(text, lastText_)) {
+    if (repeatsLast(priority, text, now)) {
       lastTime_ = now;
       return true;
     }
@@ -87,15 +91,32 @@ bool OutputChannel::isDuplicate(int priority, const std::string& text) {
 }
 
 void OutputChannel::send(const std::string& facility, const std::string& severity, const std::string& text) {
-  // The message delay is waited outside the lock, so that the service's
-  // stop control is not held up by it.
-  int delayMs;
-  {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!sendOnce(facility, severity, text)) return;  // a duplicate: no delay either
-    delayMs = settings_.msgDelayMsecs;
+  // Waits (the message delay, or the rate limiter's) happen outside the
+  // lock, so that the service's stop control is not held up by them.
+  for (;;) {
+    int waitMs;
+    bool sent = false;
+    {
+      std::lock_guard<std::recursive_mutex> lock(mutex_);
+      if (settings_.messageRate <= 0) {
+        if (!sendOnce(facility, severity, text)) return;  // a duplicate: no delay either
+        waitMs = settings_.msgDelayMsecs;
+        sent = true;
+      } else {
+        // With a message rate the wait comes before the datagram, and only
+        // when the limiter has nothing left for it. A duplicate is dropped
+        // when it is offered, without a wait.
+        waitMs = limiter_.waitMs(settings_.messageRate, clock_.monotonicMs());
+        if (waitMs > 0 && repeatsLast(priorityOf(facility, severity), text, clock_.now())) waitMs = 0;
+        if (waitMs == 0) {
+          if (sendOnce(facility, severity, text)) limiter_.take();
+          return;
+        }
+      }
+    }
+    clock_.sleepMs(waitMs);
+    if (sent) return;
   }
-  clock_.sleepMs(delayMs);
 }
 
 bool OutputChannel::sendOnce(const std::string& facility, const std::string& severity, const std::string& text) {

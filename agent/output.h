@@ -14,6 +14,7 @@
 #include "agent/console.h"
 #include "agent/datagram_cipher.h"
 #include "agent/message_sink.h"
+#include "agent/rate_limiter.h"
 #include "platform/clock.h"
 #include "platform/net.h"
 
@@ -26,8 +27,8 @@ constexpr int kProgramLogEntryLimit = 5000;
 
 class OutputChannel : public MessageSink {
  public:
-  // The settings are read at every send (prefix, window, delay, log local,
-  // encrypt data, Unicode mode), so a configuration reload changes them; the
+  // The settings are read at every send (prefix, window, delay or message
+  // rate, log local, encrypt data, Unicode mode), so a configuration reload changes them; the
   // destination is taken once, by openSocket.
   OutputChannel(const AgentSettings& settings, platform::Clock& clock, Console& console,
                 std::string programLogPath);
@@ -63,6 +64,8 @@ class OutputChannel : public MessageSink {
   // Step 2 of the send: true when the message repeats the remembered one
   // within the window (it is then dropped).
   bool isDuplicate(int priority, const std::string& text);
+  // The comparison of step 2 alone, changing nothing.
+  bool repeatsLast(int priority, const std::string& text, std::int64_t now) const;
   // Appends one "%s : %s\n" line; false when the file cannot be opened.
   bool appendProgramLog(const std::string& text);
 
@@ -79,6 +82,8 @@ class OutputChannel : public MessageSink {
   std::int64_t lastTime_ = 0;
   int lastPriority_ = 0;
   std::string lastText_;
+
+  RateLimiter limiter_;  // used only with a message rate
 
   int programLogEntries_ = 0;
   unsigned long lastErrorCode_ = 0;

@@ -39,8 +39,8 @@ const char kPrematureEndHint[] = "Premature ending to config file syntax.";
 const char kPermissionsHint[] = "Check permissions.";
 
 // The directives the agent and the validator know. Besides the format's own
-// list: ListenReadTimeout and SupportContact, which the agent reads, so that
-// a configuration the agent takes passes its own tool. Every setting added
+// list: ListenReadTimeout, SupportContact and MessageRate, which the agent
+// reads, so that a configuration the agent takes passes its own tool. Every setting added
 // to the agent's reader is added here in the same change.
 const char* const kKnownDirectives[] = {
     "Unicode",         "Deduplicate",     "Encoding",      "DestinationAddress", "DestinationPort",
@@ -49,6 +49,7 @@ const char* const kKnownDirectives[] = {
     "DefaultSeverity", "UseFacility",     "UseSeverity",   "MatchKeyWord",       "LogFile",
     "LogName",         "MaxSizeChange",   "LogStatChange", "MarkerMessage",      "MarkerMinutes",
     "Formatter",       "Pragma",          "SupportContact",
+    "MessageRate",
 };
 
 bool known(const std::string& directive) {
@@ -391,6 +392,9 @@ Verdict LineChecker::checkDirective(const SplitLine& s, int line) {
     return globalOnce("ListenReadTimeout");
   } else if (is(d, "MessagePrefix")) {
     return globalOnce("MessagePrefix");
+  } else if (is(d, "MessageRate")) {
+    if (!(r = numberValue("MessageRate", v, 0, 100000, line)).accepted) return r;
+    return globalOnce("MessageRate");
   } else if (is(d, "Deduplicate")) {
     if (!inGlobal()) return refuse(unexpectedDirective("Deduplicate", line));
   } else if (is(d, "MarkerMessage")) {

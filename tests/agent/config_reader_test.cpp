@@ -140,6 +140,14 @@ TEST_F(ConfigReaderTest, NumbersRangesAndClamps) {
       {"MarkerMinutes -5", &agent::AgentSettings::markerMinutes, 0},
       {"MarkerMinutes 15", &agent::AgentSettings::markerMinutes, 15},
       {"DestinationPort 12ab", &agent::AgentSettings::destinationPort, 12},
+      {"MessageRate 0", &agent::AgentSettings::messageRate, 0},
+      {"MessageRate 1", &agent::AgentSettings::messageRate, 1},
+      {"MessageRate 50000", &agent::AgentSettings::messageRate, 50000},
+      {"MessageRate 100000", &agent::AgentSettings::messageRate, 100000},
+      {"MessageRate 100001", &agent::AgentSettings::messageRate, 100000},
+      {"MessageRate 99999999999", &agent::AgentSettings::messageRate, 100000},
+      {"MessageRate -5", &agent::AgentSettings::messageRate, 0},
+      {"MessageRate fast", &agent::AgentSettings::messageRate, 0},
   };
   for (const auto& c : cases) {
     ReadOutcome r = read(std::string(c.line) + "\n");
@@ -302,6 +310,7 @@ TEST_F(ConfigReaderTest, SectionWarningsInCheckMode) {
       {"", "EncryptData F", "WARNING: 'EncryptData' "},
       {"EventLog System\n", "LogLocal F", "WARNING: 'LogLocal' "},
       {"", "Deduplicate 1", "WARNING: 'Deduplicate' "},
+      {inLogFiles, "MessageRate 500", "WARNING: 'MessageRate' "},
       {inLogFiles, "EventLog Application", "WARNING: 'EventLog' directive "},
       {"", "LogFile f", "WARNING: 'LogFile' directive "},
       {"DestinationPort 514\n", "LogFile f", "WARNING: 'LogFile' directive "},
@@ -314,10 +323,27 @@ TEST_F(ConfigReaderTest, SectionWarningsInCheckMode) {
   }
 }
 
+TEST_F(ConfigReaderTest, MessageRateOutOfRangeWarnsInCheckMode) {
+  const struct {
+    const char* value;
+    const char* printed;  // in check mode
+  } cases[] = {
+      {"100001", "WARNING: 'MessageRate' value '100001' is out of range. Using 100000.\n"},
+      {"-1", "WARNING: 'MessageRate' value '-1' is out of range. Using 0.\n"},
+      {"100000", ""},
+      {"0", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string text = "DestinationPort 514\nMessageRate " + std::string(c.value) + "\n";
+    EXPECT_EQ(read(text, true).printed, c.printed) << c.value;
+    EXPECT_EQ(read(text, false).printed, "") << c.value;
+  }
+}
+
 TEST_F(ConfigReaderTest, TheExpectedLayoutPrintsNothing) {
   ReadOutcome r = read(
       "Unicode on\nDestinationAddress 10.1.2.3\nDestinationPort 514\nListenPort 5\nMsgDelayMsecs 20\n"
-      "MessagePrefix p\nDeduplicate 2\nLogLocal True\nEventLog System\nDefaultFacility user\n"
+      "MessagePrefix p\nDeduplicate 2\nLogLocal True\nMessageRate 2000\nEventLog System\nDefaultFacility user\n"
       "DefaultSeverity info\nEventLog Application\nLogFile a.log\nUseFacility local1\nLogFile b.log\n",
       true);
   EXPECT_EQ(r.result, ConfigReadResult::Whole);

@@ -135,6 +135,61 @@ TEST_F(OutputTest, DelayEchoAndPlainDatagram) {
   EXPECT_EQ(received(), std::vector<std::string>{std::string("<141>hello world\0", 17)});
 }
 
+// Without a message rate every sent message is followed by exactly the
+// message delay; with one, the limiter decides: never more than the rate
+// in any second, and no wait while its burst lasts.
+TEST_F(OutputTest, MessageDelayOrMessageRate) {
+  const struct {
+    int rate;
+    int delay;
+    int messages;
+  } cases[] = {{0, 10, 120}, {0, 5000, 3}, {1, 10, 4}, {20, 10, 65}, {700, 5000, 2500}};
+  for (const auto& c : cases) {
+    agent::AgentSettings s;
+    s.deduplicate = 0;
+    s.messageRate = c.rate;
+    s.msgDelayMsecs = c.delay;
+    testsupport::FakeClock fake;
+    agenttest::RecordingConsole echo;
+    // No socket: the echo shows what was sent, so that thousands of
+    // datagrams need no receiver.
+    agent::OutputChannel out(s, fake, echo, dir.file("rate.log"));
+    out.setEcho(true);
+    std::vector<std::int64_t> sentAt;
+    for (int i = 0; i < c.messages; ++i) {
+      out.send("user", "info", "m" + std::to_string(i));
+      sentAt.push_back(fake.monotonicMs());
+    }
+    EXPECT_EQ(splitLines(echo.text()).size(), static_cast<std::size_t>(c.messages)) << c.rate;
+    if (c.rate == 0) {
+      EXPECT_EQ(fake.sleeps, std::vector<int>(c.messages, c.delay)) << c.rate;
+      continue;
+    }
+    // The time after a send is when its datagram left: the wait comes first.
+    std::size_t first = 0;
+    for (std::size_t last = 0; last < sentAt.size(); ++last) {
+      while (sentAt[last] - sentAt[first] >= 1000) ++first;
+      ASSERT_LE(last - first + 1, static_cast<std::size_t>(c.rate)) << c.rate << " at message " << last;
+    }
+    // And the limiter does not hold the messages back more than it must.
+    const std::int64_t tookMs = sentAt.back() - sentAt.front();
+    EXPECT_LE(tookMs, (c.messages + 1) * 1000LL / c.rate * 103 / 100) << c.rate;
+    EXPECT_NE(fake.sleeps.front(), c.delay) << c.rate;
+  }
+}
+
+TEST_F(OutputTest, WithAMessageRateADuplicateCostsNothing) {
+  settings.messageRate = 1;
+  settings.deduplicate = 3;
+  channel.setEcho(true);
+  channel.send("user", "info", "a");
+  channel.send("user", "info", "a");  // dropped: no wait
+  EXPECT_TRUE(clock.sleeps.empty());
+  channel.send("user", "info", "b");
+  EXPECT_EQ(clock.sleeps, std::vector<int>{1000});
+  EXPECT_EQ(console.text(), "user info a\nuser info b\n");
+}
+
 TEST_F(OutputTest, LogLocalWritesTheDatagramText) {
   settings.logLocal = true;
   settings.messagePrefix = "h";

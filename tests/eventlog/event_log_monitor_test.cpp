@@ -181,6 +181,73 @@ TEST_F(Monitor, AtMost99RecordsPerLogAndPass) {
   EXPECT_EQ(151u, sentCount());
 }
 
+// With a message rate a log gives as many records a pass as that rate
+// sends in a second; without one, 99.
+TEST_F(Monitor, RecordsPerLogAndPassFollowTheMessageRate) {
+  const struct {
+    int rate;
+    std::size_t firstPass;
+  } cases[] = {{0, 99}, {40, 40}, {250, 250}, {1000, 300}};
+  for (const auto& c : cases) {
+    config = agent::AgentConfig();
+    config.settings.messageRate = c.rate;
+    sink.sent.clear();
+    const std::string log = "Rate" + std::to_string(c.rate);
+    addLog(log);
+    follow(log);
+    start();
+    writeMany(log, 300, "x");
+    monitor->pass();
+    std::vector<std::string> records;
+    for (const std::string& t : sink.takeTexts()) {
+      if (t.rfind(log + " 1: Src: x-", 0) == 0) records.push_back(t);
+    }
+    ASSERT_EQ(records.size(), c.firstPass) << c.rate;
+    EXPECT_EQ(records.back(), log + " 1: Src: x-" + std::to_string(c.firstPass) + " ") << c.rate;
+    EXPECT_EQ(monitor->backlog(), c.rate > 0 && c.firstPass < 300) << c.rate;
+  }
+}
+
+// A log that grows faster than the rate sends is reported with how far
+// behind it is, once an hour; a log the rate keeps up with, never.
+TEST_F(Monitor, ALogThatFallsBehindSaysSoOnceAnHour) {
+  config.settings.messageRate = 10;
+  follow("Application");
+  follow("System");
+  start();
+  writeMany("Application", 50, "a");
+  writeMany("System", 10, "s");  // exactly one pass's worth
+  const struct {
+    int advanceSecs;
+    const char* notice;  // empty: none in this pass
+  } steps[] = {
+      {0, "Application event log is 40 records behind at MessageRate 10."},
+      {1800, ""},
+      {1799, ""},  // 3599 s after the notice
+      {1, "Application event log is 10 records behind at MessageRate 10."},
+  };
+  for (const auto& step : steps) {
+    clock.advance(step.advanceSecs);
+    monitor->pass();
+    std::vector<testsupport::SentMessage> notices;
+    for (const testsupport::SentMessage& m : sink.sent) {
+      if (m.facility == "internal") notices.push_back(m);
+    }
+    sink.sent.clear();
+    if (std::string(step.notice).empty()) {
+      EXPECT_TRUE(notices.empty()) << step.advanceSecs;
+    } else {
+      EXPECT_EQ(notices, (std::vector<testsupport::SentMessage>{{"internal", "warning", step.notice}}))
+          << step.advanceSecs;
+    }
+  }
+  // The hourly reset has passed over the last ten records: nothing is
+  // behind any more.
+  monitor->pass();
+  EXPECT_FALSE(monitor->backlog());
+  EXPECT_TRUE(sink.sent.empty());
+}
+
 TEST_F(Monitor, ClearedLogIsReportedAndFollowedFromItsNewestRecord) {
   follow("Application");
   write("Application", "Src", 1, 4, {"before"});
