@@ -87,8 +87,18 @@ void Agent::sourcesAndHandoff() {
   }
 }
 
+int Agent::pauseMs() const {
+  if (config_.settings.messageRate > 0) {
+    for (const auto& source : sources_) {
+      if (source->backlog()) return 0;
+    }
+  }
+  return kPassPauseMs;
+}
+
 void Agent::pauseRemoteAndMarker() {
-  clock_.sleepMs(kPassPauseMs);
+  const int pause = pauseMs();
+  if (pause > 0) clock_.sleepMs(pause);
   if (remote_) remote_->serveOnce();
   markerCheck();
 }
@@ -116,6 +126,11 @@ void Agent::markerCheck() {
   // A pass takes a little more than a second, so a check may miss the exact
   // second; that marker is then not sent.
   if ((now - markerBaseTime_) % period != 0) return;
+  // Passes without a pause come more than once a second: one marker in its
+  // second.
+  if (s.messageRate > 0 && markerSent_ && markerSentTime_ == now) return;
+  markerSent_ = true;
+  markerSentTime_ = now;
   std::string text = platform::expandEnvironment(s.markerMessage, kMarkerTextMax);
   text = platform::formatTime(withLiteralUnknownConversions(text), clock_.localTime(now), kMarkerTextMax);
   output_.send("clock", "debug", text);

@@ -47,6 +47,10 @@ class MessageSource {
   virtual void reload() = 0;
   // At shutdown.
   virtual void close() = 0;
+  // True when the last pass stopped at its limit with messages still
+  // waiting; with a message rate the main loop then goes on without its
+  // pause.
+  virtual bool backlog() const { return false; }
 };
 
 // The local configuration hand-over, checked once per pass.
@@ -122,6 +126,9 @@ class Agent {
  private:
   void sourcesAndHandoff();
   void pauseRemoteAndMarker();
+  // The main loop's pause: one second, or none while a source is behind
+  // and a message rate paces the sending.
+  int pauseMs() const;
 
   AgentFiles files_;
   platform::Clock& clock_;
@@ -135,6 +142,8 @@ class Agent {
 
   bool markerStarted_ = false;
   std::int64_t markerBaseTime_ = 0;
+  bool markerSent_ = false;
+  std::int64_t markerSentTime_ = 0;
 
   bool exitRequested_ = false;
   int exitCode_ = 0;

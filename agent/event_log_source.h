@@ -23,6 +23,7 @@ class EventLogSource : public MessageSource {
     monitor_.open();
   }
   void close() override { monitor_.close(); }
+  bool backlog() const override { return monitor_.backlog(); }
 
   EventLogMonitor& monitor() { return monitor_; }
 

@@ -100,6 +100,8 @@ class FakeSource : public agent::MessageSource {
   void pass() override { log_.add(name_ + ".pass"); }
   void reload() override { log_.add(name_ + ".reload:" + std::to_string(config_.directives.size())); }
   void close() override { log_.add(name_ + ".close"); }
+  bool backlog() const override { return behind; }
+  bool behind = false;
 
  private:
   CallLog& log_;
@@ -135,14 +137,47 @@ class AgentPassTest : public AgentTest {
  protected:
   AgentPassTest() {
     log.clock = &clock;
-    agent.addSource(std::make_unique<FakeSource>(log, "eventlog", agent.config()));
+    auto eventLogSource = std::make_unique<FakeSource>(log, "eventlog", agent.config());
+    eventLogs = eventLogSource.get();
+    agent.addSource(std::move(eventLogSource));
     agent.addSource(std::make_unique<FakeSource>(log, "logfile", agent.config()));
     agent.setHandoffCheck(std::make_unique<FakeHandoff>(log, &handOver));
     agent.setRemotePort(std::make_unique<FakeRemote>(log));
   }
   CallLog log;
   bool handOver = false;
+  FakeSource* eventLogs = nullptr;
 };
+
+// The pause between passes is left out only while a source is behind and a
+// message rate paces the sending; the marker still comes once in its second.
+TEST_F(AgentPassTest, NoPauseWhileBehindAtAMessageRate) {
+  const struct {
+    const char* rate;  // MessageRate line, or empty
+    bool behind;
+    std::vector<int> sleeps;  // of three passes, the marker's message delay among them
+  } cases[] = {
+      {"", true, {1000, 10, 1000, 1000}},
+      {"MessageRate 0\n", true, {1000, 10, 1000, 1000}},
+      {"MessageRate 500\n", false, {1000, 1000, 1000}},
+      {"MessageRate 500\n", true, {}},
+  };
+  for (const auto& c : cases) {
+    writeConfig(std::string(c.rate) + "MarkerMinutes 1\nMarkerMessage M\nDeduplicate 0\n");
+    testsupport::FakeClock fake(utcSeconds(2026, 5, 1, 14, 5, 0));
+    agent::Agent a(agent::agentFiles(dir.file("QX-sysmsg")), fake, console);
+    CallLog calls{&fake, {}};
+    auto source = std::make_unique<FakeSource>(calls, "eventlog", a.config());
+    source->behind = c.behind;
+    a.addSource(std::move(source));
+    ASSERT_TRUE(a.startUp());
+    for (int i = 0; i < 3; ++i) a.pass(agent::Agent::PassOrder::Service);
+    EXPECT_EQ(fake.sleeps, c.sleeps) << c.rate << c.behind;
+    // The first check sends the marker; three passes within that second
+    // send it once, not three times.
+    EXPECT_EQ(texts(), std::vector<std::string>{"<127>M"}) << c.rate << c.behind;
+  }
+}
 
 TEST_F(AgentPassTest, ServiceAndForegroundOrders) {
   writeConfig("");
