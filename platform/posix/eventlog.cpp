@@ -47,6 +47,11 @@ struct HostLog {
   bool cached = false;
   std::uint32_t cachedNumber = 0;
   std::uint64_t cachedOffset = 0;
+  // The same for the record after the last one a forwards read copied, for
+  // readers that use every record of a buffer.
+  bool cachedAfterLast = false;
+  std::uint32_t afterLastNumber = 0;
+  std::uint64_t afterLastOffset = 0;
   // The sequential position: a boundary between two records.
   bool positioned = false;
   std::uint64_t position = 0;
@@ -204,6 +209,8 @@ class HostEventLog : public EventLogApi {
       std::uint64_t offset = kHeaderSize;
       if (log->cached && log->cachedNumber == recordNumber && log->cachedOffset <= fileSize) {
         offset = log->cachedOffset;
+      } else if (log->cachedAfterLast && log->afterLastNumber == recordNumber && log->afterLastOffset <= fileSize) {
+        offset = log->afterLastOffset;
       }
       // Walk the records by their length fields; the one found is checked whole below.
       std::uint32_t length = 0;
@@ -264,6 +271,11 @@ class HostEventLog : public EventLogApi {
         log->cached = true;
         log->cachedNumber = agent::readLe32(record.data() + 8) + 1;
         log->cachedOffset = forwards ? boundary : begin + record.size();
+      }
+      if (forwards) {
+        log->cachedAfterLast = true;
+        log->afterLastNumber = agent::readLe32(record.data() + 8) + 1;
+        log->afterLastOffset = boundary;
       }
     }
     return used ? 0 : kErrorHandleEof;
