@@ -154,12 +154,17 @@ void EventLogMonitor::pass() {
     // still read.
     if (!e.handle || !e.active()) continue;
     int n = 0;
-    for (; n < readLimit; ++n) {
+    while (n < readLimit) {
       unsigned long error = readNext(i, &buffer_);
       if (error == 0) {
-        // Only the first record of the buffer is used; the next read
-        // fetches the one after it.
-        e.nextRecordNumber = processRecord(i, buffer_.data(), buffer_.size(), nullptr);
+        if (rate > 0) {
+          n += processBuffer(i, readLimit - n);
+        } else {
+          // Only the first record of the buffer is used; the next read
+          // fetches the one after it.
+          e.nextRecordNumber = processRecord(i, buffer_.data(), buffer_.size(), nullptr);
+          ++n;
+        }
         continue;
       }
       if (error == platform::kErrorInsufficientBuffer) {
@@ -179,6 +184,25 @@ void EventLogMonitor::pass() {
     if (n == readLimit && rate > 0) behindCheck(e);
   }
   hourCheck();
+}
+
+int EventLogMonitor::processBuffer(std::size_t index, int max) {
+  EventLogEntry& e = table_[index];
+  std::size_t offset = 0;
+  int used = 0;
+  while (used < max && offset < buffer_.size()) {
+    const std::size_t left = buffer_.size() - offset;
+    EventRecordHeader h;
+    const bool whole = readEventRecordHeader(buffer_.data() + offset, left, &h) && h.length >= kEventRecordHeaderSize &&
+                       h.length <= left && h.length <= kEventRecordMaxLength;
+    e.nextRecordNumber = processRecord(index, buffer_.data() + offset, whole ? h.length : left, nullptr);
+    ++used;
+    // After a malformed record the next read starts where processRecord
+    // says; its length is not trusted to find the record after it.
+    if (!whole || e.nextRecordNumber != h.recordNumber + 1) break;
+    offset += h.length;
+  }
+  return used;
 }
 
 void EventLogMonitor::behindCheck(EventLogEntry& e) {

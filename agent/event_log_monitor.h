@@ -85,8 +85,9 @@ class EventLogMonitor {
   // the configuration (an entry that still has a handle is closed first).
   void reopen(StartPosition position);
   // Reads and sends the new records of every active log; once per main-loop
-  // pass. Each log gives at most 99 records a pass, or with a message rate
-  // as many as that rate sends in a second.
+  // pass. Each log gives at most 99 records a pass, one read each, or with
+  // a message rate as many as that rate sends in a second, every record of
+  // each read's buffer.
   void pass();
   // True when the last pass left records unread in some log because it
   // reached that limit.
@@ -112,6 +113,10 @@ class EventLogMonitor {
   // With a message rate, after a log's pass stopped at its limit: tells the
   // receiver how many records the log is behind, at most once an hour.
   void behindCheck(EventLogEntry& e);
+  // With a message rate: processes the records of the last read's buffer
+  // one after the other, at most `max`, instead of its first alone, and
+  // moves the entry's next record number past them. Returns how many.
+  int processBuffer(std::size_t index, int max);
   void hourCheck();
   std::uint32_t newestRecordNumber(platform::EventLogHandle handle);
   std::string supportSentence() const;
