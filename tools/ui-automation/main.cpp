@@ -20,7 +20,9 @@ const char kUsage[] =
     "  select ID ITEM       pick the list item ITEM in control ID\n"
     "  click ID             click button ID\n"
     "  enter | escape       press Enter or Escape in the dialog\n"
+    "  focus ID             move the keyboard focus to control ID\n"
     "  read ID              print \"ID: TEXT\"\n"
+    "  enabled ID           print \"ID: enabled\" or \"ID: disabled\"\n"
     "  waittext ID TEXT     wait until control ID shows TEXT\n"
     "  box                  wait for a message box, print \"box: TEXT\"\n"
     "  nobox                fail if a message box is open\n"
@@ -59,6 +61,7 @@ int argumentCount(const std::string& step) {
     int arguments;
   } steps[] = {{"start", 1}, {"window", 1}, {"settext", 2}, {"select", 2}, {"click", 1},  {"enter", 0},
                {"escape", 0}, {"read", 1},  {"waittext", 2}, {"box", 0},   {"nobox", 0},  {"ok", 0},
+               {"focus", 1},  {"enabled", 1},
                {"shot", 1},  {"screen", 1}, {"close", 0},   {"wait", 0},    {"detach", 0}};
   for (const auto& s : steps) {
     if (step == s.name) return s.arguments;
@@ -68,7 +71,8 @@ int argumentCount(const std::string& step) {
 
 bool runStep(UiSession& session, const std::string& step, const std::vector<std::string>& args) {
   int id = 0;
-  bool needsId = step == "settext" || step == "select" || step == "click" || step == "read" || step == "waittext";
+  bool needsId = step == "settext" || step == "select" || step == "click" || step == "read" || step == "waittext" ||
+                 step == "focus" || step == "enabled";
   if (needsId && !parseId(args[0], &id)) {
     std::fprintf(stderr, "vm-ui: %s: '%s' is not a control id\n", step.c_str(), args[0].c_str());
     return false;
@@ -85,6 +89,12 @@ bool runStep(UiSession& session, const std::string& step, const std::vector<std:
   else if (step == "read") {
     ok = session.readText(id, &text);
     if (ok) std::printf("%d: %s\n", id, escaped(text).c_str());
+  } else if (step == "focus") {
+    ok = session.focus(id);
+  } else if (step == "enabled") {
+    bool enabled = false;
+    ok = session.isEnabled(id, &enabled);
+    if (ok) std::printf("%d: %s\n", id, enabled ? "enabled" : "disabled");
   } else if (step == "waittext") ok = session.waitText(id, args[1], &text);
   else if (step == "box") {
     ok = session.findMessageBox(&text);

@@ -221,6 +221,29 @@ bool UiSession::pressKey(WORD virtualKey) {
   return true;
 }
 
+bool UiSession::focus(int id) {
+  HWND target = control(id);
+  if (target == nullptr) return fail("no control " + std::to_string(id));
+  PostMessageA(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+  // Sent messages overtake posted ones: wait for the focus before a later
+  // step sends anything.
+  DWORD thread = GetWindowThreadProcessId(window_, nullptr);
+  for (DWORD waited = 0;; waited += kPollMs) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(thread, &info) && info.hwndFocus == target) return true;
+    if (waited >= timeoutMs_) return fail("control " + std::to_string(id) + " did not take the focus");
+    Sleep(kPollMs);
+  }
+}
+
+bool UiSession::isEnabled(int id, bool* enabled) {
+  HWND target = control(id);
+  if (target == nullptr) return fail("no control " + std::to_string(id));
+  *enabled = IsWindowEnabled(target) != FALSE;
+  return true;
+}
+
 bool UiSession::readText(int id, std::string* text) {
   HWND target = control(id);
   if (target == nullptr) return fail("no control " + std::to_string(id));

@@ -29,7 +29,11 @@ class UiSession {
   // Enter or Escape on the control that has the focus; the dialog manager
   // turns them into the default button's click or IDOK, and IDCANCEL.
   bool pressKey(WORD virtualKey);
+  // Moves the keyboard focus to the control as a user's click or Tab
+  // would (WM_NEXTDLGCTL) and waits until it has it.
+  bool focus(int control);
   bool readText(int control, std::string* text);
+  bool isEnabled(int control, bool* enabled);
   // Waits until the control shows exactly `text`.
   bool waitText(int control, const std::string& text, std::string* last);
   // Waits for a message box of the program (a dialog that has the message
