@@ -87,10 +87,12 @@ TEST_F(QXConfigUi, ApplyReachesTheAgentAndStopAndStartChangeTheService) {
   std::string last;
   ASSERT_TRUE(receiveUntil(receiver, datagram(46, "Vormetta Syslog Message Service startup."), &last)) << last;
 
+  // Apply, then Stop. Each session ends before the service's state is
+  // awaited, since the buttons show the state the final reset found.
   int status = -1;
   std::vector<std::string> out = runUi(
       {"start", tool, "window", kCaption,
-       "read", "1001", "enabled", "3", "enabled", "4", "enabled", "1002",
+       "read", "1001", "enabled", "3", "enabled", "4", "enabled", "1002", "enabled", "1001",
        "shot", screenshotFile("qxconfig-dialog.png"),
        "focus", "1001", "settext", "1001", "127.0.0.2", "enabled", "1000",
        "shot", screenshotFile("qxconfig-editing.png"),
@@ -98,21 +100,33 @@ TEST_F(QXConfigUi, ApplyReachesTheAgentAndStopAndStartChangeTheService) {
        "shot", screenshotFile("qxconfig-uploading.png"),
        "waittext", "1010", "", "nobox",
        "click", "4", "waittext", "1010", "Stopping Vormetta Message Service. Wait...", "waittext", "1010", "",
-       "enabled", "3", "enabled", "4", "enabled", "1002",
-       "shot", screenshotFile("qxconfig-stopped.png"),
-       "click", "3", "waittext", "1010", "Starting Vormetta Message Service. Wait...", "waittext", "1010", "",
-       "enabled", "3", "enabled", "4", "nobox", "close"},
+       "nobox", "close"},
       &status);
   EXPECT_EQ(status, 0) << testsupport::readFile(dir.file("vm-ui.out"));
-  const std::vector<std::string> expected = {
-      "1001: localhost", "3: disabled", "4: enabled", "1002: enabled",  // the agent runs
-      "1000: enabled",                                                // editing
-      "1001: 127.0.0.2",                                              // the agent took it
-      "3: enabled", "4: disabled", "1002: disabled",                  // stopped
-      "3: disabled", "4: enabled",                                    // started again
-      "exit: 0",
-  };
-  EXPECT_EQ(out, expected);
+  EXPECT_EQ(out, (std::vector<std::string>{"1001: localhost", "3: disabled", "4: enabled", "1002: enabled",
+                                           "1001: enabled",     // the agent runs
+                                           "1000: enabled",     // editing
+                                           "1001: 127.0.0.2",   // the agent took it
+                                           "exit: 0"}));
+  ServiceState state = ServiceState::kRunning;
+  EXPECT_TRUE(servicetest::waitFor([&] {
+    return servicetest::serviceState(kServiceName, &state) && state == ServiceState::kStopped;
+  }));
+
+  // Stopped: only Start; then Start.
+  out = runUi({"start", tool, "window", kCaption, "enabled", "3", "enabled", "4", "enabled", "1002", "enabled", "1001",
+               "shot", screenshotFile("qxconfig-stopped.png"),
+               "click", "3", "waittext", "1010", "Starting Vormetta Message Service. Wait...", "waittext", "1010", "",
+               "nobox", "close"},
+              &status);
+  EXPECT_EQ(status, 0) << testsupport::readFile(dir.file("vm-ui.out"));
+  EXPECT_EQ(out, (std::vector<std::string>{"3: enabled", "4: disabled", "1002: disabled", "1001: disabled",
+                                           "exit: 0"}));
+  EXPECT_TRUE(servicetest::waitFor([&] {
+    return servicetest::serviceState(kServiceName, &state) && state == ServiceState::kRunning;
+  }));
+  out = runUi({"start", tool, "window", kCaption, "enabled", "3", "enabled", "4", "close"}, &status);
+  EXPECT_EQ(out, (std::vector<std::string>{"3: disabled", "4: enabled", "exit: 0"}));
 
   // The agent took the handed-over file and said so.
   EXPECT_TRUE(receiveUntil(
@@ -126,9 +140,6 @@ TEST_F(QXConfigUi, ApplyReachesTheAgentAndStopAndStartChangeTheService) {
   for (const char* work : {"QX-sysmsg.cnf_tmp", "QX-sysmsg.cnf_new", "QX-sysmsg.cnf_lck"}) {
     EXPECT_FALSE(platform::fileExists(dir.file(work))) << work;
   }
-  ServiceState state = ServiceState::kStopped;
-  ASSERT_TRUE(servicetest::serviceState(kServiceName, &state));
-  EXPECT_EQ(state, ServiceState::kRunning);
 }
 
 TEST_F(QXConfigUi, AMissingInstallFolderEndsWithItsBox) {
