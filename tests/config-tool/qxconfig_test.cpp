@@ -380,7 +380,12 @@ TEST_F(QXConfigTest, TheViewButtonsStartTheReaderOrNotepad) {
   for (const Case& c : cases) {
     system.pdfReaderCommand = c.command;
     system.files.clear();
-    if (c.readerExists) system.files.insert(reader);
+    // The reader is looked for with forward slashes.
+    std::string tested = reader;
+    for (char& ch : tested) {
+      if (ch == '\\') ch = '/';
+    }
+    if (c.readerExists) system.files.insert(tested);
     processes.started.clear();
     testsupport::FakeDialogView fresh;
     services.services[kAgentService].state = ServiceState::kRunning;
@@ -396,6 +401,16 @@ TEST_F(QXConfigTest, TheViewButtonsStartTheReaderOrNotepad) {
       EXPECT_TRUE(fresh.messageBoxes.empty());
     }
   }
+  // A quoted Windows path with blanks: cut after its closing quote, looked
+  // for with forward slashes, started with its backslashes.
+  system.pdfReaderCommand = "\"C:\\Program Files\\Acro\\AcroRd32.exe\" /s \"%1\"";
+  system.files = {"C:/Program Files/Acro/AcroRd32.exe"};
+  processes.started.clear();
+  testsupport::FakeDialogView quoted;
+  quoted.open(controller);
+  ASSERT_TRUE(quoted.click(IDC_VIEW_HELP));
+  EXPECT_EQ(processes.started, (std::vector<std::vector<std::string>>{
+                                   {"C:\\Program Files\\Acro\\AcroRd32.exe", ".\\WT-CONFIG.pdf"}}));
 }
 
 TEST_F(QXConfigTest, ClosingDeletesTheWorkFiles) {
