@@ -253,6 +253,23 @@ TEST_F(QXConfigTest, AnAgentThatDoesNotTakeTheFileFailsAfterTenSeconds) {
   EXPECT_EQ(view.timers.count(configtool::QXConfigController::kTimerId), 0u);
 }
 
+TEST_F(QXConfigTest, ApplyToAConfigurationThatBreaksARuleShowsTheValidatorBox) {
+  const std::string broken = "DestinationAddress 192.168.0.5\nDestinationPort 514\nListenAuthMode 4\nEventLog System\n";
+  testsupport::writeFile(files.config, broken);
+  open(ServiceState::kRunning);
+  apply("10.0.0.1");
+  ASSERT_EQ(view.messageBoxes.size(), 1u);
+  EXPECT_EQ(view.messageBoxes[0].text.find("Invalid \"ListeAuthModet\" Value \"4\", Around Line 5.\n"
+                                           "Specified value is out-of-range.\n"
+                                           "Configuration file was not loaded. No action taken.\n\n"),
+            0u);
+  EXPECT_TRUE(clock.sleeps.empty());
+  EXPECT_FALSE(anyWorkFile());
+  EXPECT_EQ(testsupport::readFile(files.config), broken);
+  EXPECT_FALSE(shown(IDC_PROGRESS));
+  EXPECT_EQ(view.shownText(IDC_ADDRESS), "192.168.0.5");
+}
+
 TEST_F(QXConfigTest, NotepadClosedWithoutChangesShowsNothing) {
   open(ServiceState::kRunning);
   ASSERT_TRUE(view.click(IDC_EDIT_CONFIG));
