@@ -156,6 +156,11 @@ std::string forwardSlashes(std::string path) {
   return path;
 }
 
+// Wine reports the last status change as a file's creation time, so a file
+// written after it was made never looks older than it is there: this case can
+// only run where the file system keeps a birth time, and is built for the
+// host only.
+#ifndef _WIN32
 TEST_F(RotationProcessTest, WildcardSwitchToAnOlderWrittenFileSendsNothingOld) {
   ASSERT_TRUE(platform::makeDirectory(dir.file("logs")));
   const std::string a = dir.file("logs/a.log"), b = dir.file("logs/b.log");
@@ -173,12 +178,13 @@ TEST_F(RotationProcessTest, WildcardSwitchToAnOlderWrittenFileSendsNothingOld) {
   platform::FileStatus st;
   ASSERT_TRUE(platform::fileStatus(a, &st));
   if (st.creationTime == st.modifyTime) {
-    GTEST_SKIP() << "the file system reports no creation time apart from the last change (Wine does so)";
+    GTEST_SKIP() << "this file system keeps no birth time apart from the last change";
   }
   EXPECT_EQ(settle(), Texts{std::string(kNoticePrefix) + "w New log monitor path - " + forwardSlashes(a) + " "});
   appendFile(a, "next a\n");
   EXPECT_EQ(settle(), Texts{"<14>w next a"});
 }
+#endif  // !_WIN32
 
 TEST_F(RotationProcessTest, LineWrittenJustBeforeASwitchArrives) {
   ASSERT_TRUE(platform::makeDirectory(dir.file("logs")));
