@@ -16,12 +16,14 @@ using fuzzsupport::printable;
 namespace {
 
 // What the rewrite must make of one line (its line feed, if any, not included).
+// Words are separated by blanks and tabs; a carriage return ends the line
+// only right before its line feed.
 std::string expectedLine(std::string line, const std::string& destination) {
   const bool carriageReturn = !line.empty() && line.back() == '\r';
-  const std::size_t start = line.find_first_not_of(" \t");
-  const std::size_t end = start == std::string::npos ? start : line.find_first_of(" \t\r", start);
-  std::string word = start == std::string::npos ? std::string() : line.substr(start, end - start);
-  if (carriageReturn && end == std::string::npos && !word.empty() && word.back() == '\r') word.pop_back();
+  const std::string body = carriageReturn ? line.substr(0, line.size() - 1) : line;
+  const std::size_t start = body.find_first_not_of(" \t");
+  const std::size_t end = start == std::string::npos ? start : body.find_first_of(" \t", start);
+  const std::string word = start == std::string::npos ? std::string() : body.substr(start, end - start);
   if (common::equalsNoCase(word, "DestinationAddress")) {
     line = "DestinationAddress  " + destination + (carriageReturn ? "\r" : "");
   }
