@@ -34,15 +34,16 @@ bool HandoverCheck::installHandedOverConfiguration() {
     return false;
   }
   notRegularReported_ = false;
-  // Text mode on both sides, as the tool writes the file and the reader
-  // reads the configuration.
-  std::FILE* in = std::fopen(newFile_.c_str(), "r");
+  // Copied byte for byte: the reader reads the configuration as raw bytes,
+  // and a text-mode read on win32 would end the copy at a Ctrl-Z byte (and
+  // turn lone line feeds into carriage return and line feed).
+  std::FILE* in = std::fopen(newFile_.c_str(), "rb");
   if (!in) return false;
   // The new text replaces the configuration in one rename, so a read or a
   // write that fails midway leaves the old file whole. Nothing is reported;
   // the next pass tries again while the handed-over file is there.
   platform::ReplacingFileWriter out;
-  if (!out.open(configFile_, true)) {
+  if (!out.open(configFile_, false)) {
     std::fclose(in);
     return false;
   }

@@ -113,6 +113,16 @@ TEST_F(HandoverTest, AWriteFailingMidwayLeavesTheConfigurationWhole) {
 // A folder under the handed-over name is no configuration: it is left
 // alone, the configuration and its reload stay as they were, and one
 // program-log line says so while it stays.
+TEST_F(HandoverTest, TheHandedOverFileIsTakenByteForByte) {
+  const agent::AgentFiles& f = agent.files();
+  // A Ctrl-Z byte is line content, and a line may end in CR LF or LF alone.
+  const std::string handed = config("new") + "MatchKeyWord a\x1a b\r\nMessagePrefix last\n";
+  writeFile(f.handoffNew, handed);
+  pass();
+  EXPECT_EQ(readFile(f.configFile), handed);
+  EXPECT_FALSE(platform::fileExists(f.handoffNew));
+}
+
 TEST_F(HandoverTest, AFolderUnderTheHandedOverNameIsLeftAlone) {
   const agent::AgentFiles& f = agent.files();
   const std::string before = readFile(f.configFile);
