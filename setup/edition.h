@@ -27,6 +27,14 @@ std::string uninstallKeyPath(Edition edition);
 // "wintools" for the agent, "system" for the server.
 std::string productFolder(Edition edition);
 
+// The programs' names (the caption of their message boxes) and the titles
+// of their windows, by which automation finds them; the windows show no
+// caption bar.
+constexpr const char* kSetupProgramName = "QX-install";
+constexpr const char* kUninstallProgramName = "QX-uninst";
+constexpr const char* kSetupWindowTitle = "Vormetta Installer";
+constexpr const char* kUninstallWindowTitle = "Vormetta Uninstaller";
+
 // The maker's support contact that ends the setup programs' message boxes.
 constexpr const char* kSupportContact = "Vormetta, Inc. Technical Support - support@vormetta.example";
 

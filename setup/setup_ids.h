@@ -3,6 +3,10 @@
    resource compiler reads them too). */
 #pragma once
 
+#ifndef IDC_STATIC
+#define IDC_STATIC -1
+#endif
+
 #define IDD_SETUP_WIZARD 102
 #define IDD_UNINSTALL_WIZARD 103
 #define IDB_WIZARD_PICTURE 110

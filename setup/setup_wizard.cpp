@@ -17,6 +17,7 @@ SetupWizard::SetupWizard(SetupState& state, EditionPages& pages, SystemServices&
 
 void SetupWizard::onInit(platform::DialogView& view) {
   view_ = &view;
+  view.setText(0, kSetupWindowTitle);
   // The template's initial states, so that enabled() knows them too.
   enabled_ = {{IDC_SETUP_LICENSE, true}, {IDC_SETUP_EXIT, true},   {IDC_SETUP_PREV, false},
               {IDC_SETUP_NEXT, false},   {IDC_SETUP_FINISH, false}};
@@ -107,7 +108,7 @@ void SetupWizard::errorBox(const std::string& message) {
   std::string text = message + "\n" + "Click \"OK\" to close this window...\n" +
                      "Then fix problem, and reclick \"Next\" to continue.\n" + underscoreRule(56) +
                      "If problem persists, contact technical support:\n" + kSupportContact + "\n";
-  view_->messageBox(text, "QX-install");
+  view_->messageBox(text, kSetupProgramName);
   pageReset();
 }
 

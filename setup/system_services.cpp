@@ -8,6 +8,7 @@
 #include "platform/net.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/service.h"
 
 namespace setup {
 
@@ -112,6 +113,14 @@ SetupShell& systemSetupShell() {
 HostLookup& systemHostLookup() {
   static SystemHostLookup lookup;
   return lookup;
+}
+
+bool serviceManagerOpens() {
+  platform::ServiceManager& manager = platform::systemServiceManager();
+  platform::ServiceManager::Handle handle = manager.openManager();
+  if (handle == 0) return false;
+  manager.close(handle);
+  return true;
 }
 
 void runHiddenCommand(CommandRunner& runner, platform::Clock& clock, const std::string& commandLine) {

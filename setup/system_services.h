@@ -73,6 +73,10 @@ SetupRegistry& systemSetupRegistry();
 SetupShell& systemSetupShell();
 HostLookup& systemHostLookup();
 
+// True when the local Service Control Manager opens with all access rights
+// (it is closed again at once).
+bool serviceManagerOpens();
+
 // A hidden command run: start the command, then read whether it still runs
 // and pause 500 ms, at most ten times, stopping after the first pause that
 // follows its end (about five seconds at most). The exit code is not looked

@@ -44,4 +44,6 @@ std::string expandEnvironment(const std::string& text, std::size_t maxLength) {
   return out;
 }
 
+int systemMajorVersion() { return 0; }
+
 }  // namespace platform

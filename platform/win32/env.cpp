@@ -30,6 +30,13 @@ bool unsetEnv(const std::string& name) {
   return ::SetEnvironmentVariableA(name.c_str(), nullptr) != 0 || ::GetLastError() == ERROR_ENVVAR_NOT_FOUND;
 }
 
+int systemMajorVersion() {
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (!::GetVersionExA(&info)) return 0;
+  return static_cast<int>(info.dwMajorVersion);
+}
+
 std::string expandEnvironment(const std::string& text, std::size_t maxLength) {
   DWORD n = ::ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
   if (n == 0) return text.substr(0, maxLength);

@@ -55,6 +55,7 @@ TEST_F(SetupWizardTest, WelcomePageNeedsTheTickedBox) {
   ship({"QX-sysmsg.exe"});
   open();
   EXPECT_EQ(state.page, 1);
+  EXPECT_EQ(c(0).text, "Vormetta Installer");  // the window's title, shown in no caption bar
   EXPECT_EQ(pageText().rfind("Vormetta Windows Agent Setup Program:\n\n", 0), 0u) << pageText();
   EXPECT_TRUE(usable(IDC_SETUP_AGREE));
   EXPECT_FALSE(c(IDC_SETUP_AGREE).checked);

@@ -30,4 +30,17 @@ TEST(HiddenCommandRunTest, CommandThatCannotStartIsPassedOver) {
   EXPECT_TRUE(sys.timeline.empty());
 }
 
+// The system's runner with a real program: the stand-in records its
+// command line and ends at once; the run returns once it has ended.
+TEST(SystemCommandRunnerTest, RunsACommandLineToItsEnd) {
+  testsupport::TempDir dir;
+  const std::string program = testsupport::copyProgram("vm-service-standin", dir.path(), "QX-fmon");
+  platform::SystemClock clock;
+  setup::runHiddenCommand(setup::systemCommandRunner(), clock, program + " -mode auto");
+  EXPECT_EQ(testsupport::readFile(dir.file("QX-fmon.calls")), "-mode auto\n");
+  const std::int64_t before = clock.monotonicMs();
+  setup::runHiddenCommand(setup::systemCommandRunner(), clock, dir.file("missing-program") + " -stop");
+  EXPECT_LT(clock.monotonicMs() - before, 500) << "a command that cannot start is not waited for";
+}
+
 }  // namespace

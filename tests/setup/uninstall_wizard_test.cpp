@@ -94,6 +94,7 @@ TEST_F(UninstallWizardTest, StartUpChecks) {
 TEST_F(UninstallWizardTest, PagesAndTheConfirmationBox) {
   ASSERT_TRUE(platform::setCurrentDirectory(tools));
   open();
+  EXPECT_EQ(c(0).text, "Vormetta Uninstaller");
   EXPECT_EQ(c(IDC_UNINST_PAGE_TEXT).text, edition.introductionText());
   EXPECT_EQ(c(IDC_UNINST_PAGE_TEXT).text.rfind("Vormetta Windows Agent - Uninstall Program.\n\n", 0), 0u);
   EXPECT_TRUE(c(IDC_UNINST_NEXT).enabled);

@@ -16,6 +16,10 @@ bool setEnv(const std::string& name, const std::string& value);
 // programs it starts afterwards); true when it is not set afterwards.
 bool unsetEnv(const std::string& name);
 
+// The system's major version number (GetVersionEx: 5 for XP, 6 for Vista
+// and 7); 0 on posix, which has no such number.
+int systemMajorVersion();
+
 // Expands %NAME% references as ExpandEnvironmentStrings does: a reference
 // to a variable that is not set is left as it stands, "%%" is not special.
 // The result is cut to maxLength characters.
