@@ -12,13 +12,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: vm-ui [-t MS] STEP...\n"
+    "usage: vm-ui [-t MS] [-d WxH] STEP...\n"
     "  start PROGRAM        start a program (its folder is its working folder;\n"
     "                       under Wine in the virtual desktop \"vm-ui\", 1024x768)\n"
     "  window CAPTION       wait for its dialog with this caption\n"
     "  settext ID TEXT      put TEXT into control ID (WM_SETTEXT)\n"
     "  select ID ITEM       pick the list item ITEM in control ID\n"
     "  click ID             click button ID\n"
+    "  check ID | uncheck ID  tick or clear check box ID and click it\n"
     "  enter | escape       press Enter or Escape in the dialog\n"
     "  focus ID             move the keyboard focus to control ID\n"
     "  read ID              print \"ID: TEXT\"\n"
@@ -32,7 +33,8 @@ const char kUsage[] =
     "  close                close the dialog, wait for the end, print \"exit: N\"\n"
     "  wait                 wait for the program's end, print \"exit: N\"\n"
     "  detach               leave the program running at the end\n"
-    "Waits last at most MS milliseconds (default 10000). Texts are printed with\n"
+    "Waits last at most MS milliseconds (default 10000); under Wine the program runs\n"
+    "in a virtual desktop of WxH pixels (default 1024x768). Texts are printed with\n"
     "\\r, \\n and \\\\ for carriage return, line feed and backslash.\n";
 
 std::string escaped(const std::string& text) {
@@ -59,7 +61,7 @@ int argumentCount(const std::string& step) {
   static const struct {
     const char* name;
     int arguments;
-  } steps[] = {{"start", 1}, {"window", 1}, {"settext", 2}, {"select", 2}, {"click", 1},  {"enter", 0},
+  } steps[] = {{"start", 1}, {"window", 1}, {"settext", 2}, {"select", 2}, {"click", 1},  {"check", 1}, {"uncheck", 1}, {"enter", 0},
                {"escape", 0}, {"read", 1},  {"waittext", 2}, {"box", 0},   {"nobox", 0},  {"ok", 0},
                {"focus", 1},  {"enabled", 1},
                {"shot", 1},  {"screen", 1}, {"close", 0},   {"wait", 0},    {"detach", 0}};
@@ -71,8 +73,8 @@ int argumentCount(const std::string& step) {
 
 bool runStep(UiSession& session, const std::string& step, const std::vector<std::string>& args) {
   int id = 0;
-  bool needsId = step == "settext" || step == "select" || step == "click" || step == "read" || step == "waittext" ||
-                 step == "focus" || step == "enabled";
+  bool needsId = step == "settext" || step == "select" || step == "click" || step == "check" ||
+                 step == "uncheck" || step == "read" || step == "waittext" || step == "focus" || step == "enabled";
   if (needsId && !parseId(args[0], &id)) {
     std::fprintf(stderr, "vm-ui: %s: '%s' is not a control id\n", step.c_str(), args[0].c_str());
     return false;
@@ -84,6 +86,7 @@ bool runStep(UiSession& session, const std::string& step, const std::vector<std:
   else if (step == "settext") ok = session.setText(id, args[1]);
   else if (step == "select") ok = session.selectItem(id, args[1]);
   else if (step == "click") ok = session.click(id);
+  else if (step == "check" || step == "uncheck") ok = session.setChecked(id, step == "check");
   else if (step == "enter") ok = session.pressKey(VK_RETURN);
   else if (step == "escape") ok = session.pressKey(VK_ESCAPE);
   else if (step == "read") {
@@ -133,6 +136,18 @@ int main(int argc, char** argv) {
     timeoutMs = static_cast<DWORD>(value);
     at = 2;
   }
+  // -d: the size of the Wine virtual desktop, for windows larger than 1024x768.
+  std::string desktopSize = kDefaultDesktopSize;
+  if (words.size() >= at + 2 && words[at] == "-d") {
+    unsigned width = 0, height = 0;
+    char rest = 0;
+    if (std::sscanf(words[at + 1].c_str(), "%ux%u%c", &width, &height, &rest) != 2 || width == 0 || height == 0) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    desktopSize = words[at + 1];
+    at += 2;
+  }
   if (at >= words.size()) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -148,7 +163,7 @@ int main(int argc, char** argv) {
     }
     i += 1 + static_cast<std::size_t>(n);
   }
-  UiSession session(timeoutMs);
+  UiSession session(timeoutMs, desktopSize);
   for (std::size_t i = at; i < words.size();) {
     int n = argumentCount(words[i]);
     std::vector<std::string> args(words.begin() + static_cast<long>(i) + 1,

@@ -81,23 +81,30 @@ bool unixPath(const std::string& path, std::string* result) {
 // corner), where Wine draws caption bars and frames that a bare X server
 // without a window manager does not; vm-ui moves itself there too, since
 // windows are found only on one's own desktop.
+// Another size (-d) gets a desktop of its own name, "vm-ui-WxH", since a
+// desktop keeps the size it was made with.
 const char kDesktopName[] = "vm-ui";
-const char kDesktopSize[] = "1024x768";
 
 bool underWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
 
-bool enterVirtualDesktop(std::string* error) {
+std::string desktopName(const std::string& size) {
+  return size == kDefaultDesktopSize ? std::string(kDesktopName) : std::string(kDesktopName) + "-" + size;
+}
+
+bool enterVirtualDesktop(const std::string& size, std::string* error) {
+  const std::string name = desktopName(size);
   HKEY key;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Explorer\\Desktops", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                       &key, nullptr) != ERROR_SUCCESS) {
     *error = "cannot set the virtual desktop's size";
     return false;
   }
-  RegSetValueExA(key, kDesktopName, 0, REG_SZ, reinterpret_cast<const BYTE*>(kDesktopSize), sizeof kDesktopSize);
+  RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(size.c_str()),
+                 static_cast<DWORD>(size.size() + 1));
   RegCloseKey(key);
-  HDESK desktop = CreateDesktopA(kDesktopName, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+  HDESK desktop = CreateDesktopA(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
   if (desktop == nullptr || !SetThreadDesktop(desktop)) {
-    *error = "cannot enter the desktop " + std::string(kDesktopName) + " (error " + std::to_string(GetLastError()) + ")";
+    *error = "cannot enter the desktop " + name + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
   return true;
@@ -132,9 +139,9 @@ bool UiSession::start(const std::string& program) {
   std::string commandLine = "\"" + program + "\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  std::string desktop = kDesktopName;
+  std::string desktop = desktopName(desktopSize_);
   if (underWine()) {
-    if (!enterVirtualDesktop(&error_)) return false;
+    if (!enterVirtualDesktop(desktopSize_, &error_)) return false;
     startup.lpDesktop = &desktop[0];
   }
   // The program's folder is its working folder, as for a shortcut.
@@ -203,6 +210,15 @@ bool UiSession::click(int id) {
   HWND target = control(id);
   if (target == nullptr) return fail("no control " + std::to_string(id));
   if (!IsWindowEnabled(target)) return fail("control " + std::to_string(id) + " is disabled");
+  PostMessageA(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(target));
+  return true;
+}
+
+bool UiSession::setChecked(int id, bool checked) {
+  HWND target = control(id);
+  if (target == nullptr) return fail("no control " + std::to_string(id));
+  if (!IsWindowEnabled(target)) return fail("control " + std::to_string(id) + " is disabled");
+  SendMessageA(target, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   PostMessageA(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(target));
   return true;
 }

@@ -11,9 +11,13 @@
 
 #include <string>
 
+constexpr const char* kDefaultDesktopSize = "1024x768";
+
 class UiSession {
  public:
-  explicit UiSession(DWORD timeoutMs) : timeoutMs_(timeoutMs) {}
+  // desktopSize: "WxH" of the Wine virtual desktop the program runs in.
+  explicit UiSession(DWORD timeoutMs, const std::string& desktopSize = kDefaultDesktopSize)
+      : timeoutMs_(timeoutMs), desktopSize_(desktopSize) {}
   ~UiSession();
 
   // Each operation returns false and leaves the reason in error().
@@ -26,6 +30,10 @@ class UiSession {
   // (CBN_SELCHANGE), as a user's pick would.
   bool selectItem(int control, const std::string& item);
   bool click(int control);
+  // Ticks (or clears) a check box and tells the dialog, as a user's click
+  // on an automatic check box does: the state is set first, then the click
+  // is posted.
+  bool setChecked(int control, bool checked);
   // Enter or Escape on the control that has the focus; the dialog manager
   // turns them into the default button's click or IDOK, and IDCANCEL.
   bool pressKey(WORD virtualKey);
@@ -60,6 +68,7 @@ class UiSession {
   bool fail(const std::string& text);
 
   DWORD timeoutMs_;
+  std::string desktopSize_;
   PROCESS_INFORMATION process_ = {};
   bool started_ = false;
   bool detached_ = false;
