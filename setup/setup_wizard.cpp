@@ -17,7 +17,6 @@ SetupWizard::SetupWizard(SetupState& state, EditionPages& pages, SystemServices&
 
 void SetupWizard::onInit(platform::DialogView& view) {
   view_ = &view;
-  view.setText(0, kSetupWindowTitle);
   // The template's initial states, so that enabled() knows them too.
   enabled_ = {{IDC_SETUP_LICENSE, true}, {IDC_SETUP_EXIT, true},   {IDC_SETUP_PREV, false},
               {IDC_SETUP_NEXT, false},   {IDC_SETUP_FINISH, false}};
@@ -25,6 +24,9 @@ void SetupWizard::onInit(platform::DialogView& view) {
   view.fillList(IDC_SETUP_LANGUAGE, std::vector<std::string>(std::begin(kLanguages), std::end(kLanguages)));
   state_.page = 1;
   showPage();
+  // The title last: automation that finds the window by it finds the first
+  // page already shown.
+  view.setText(0, kSetupWindowTitle);
 }
 
 void SetupWizard::onControl(int control, platform::ControlEvent event) {

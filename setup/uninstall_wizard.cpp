@@ -52,11 +52,13 @@ UninstallWizard::UninstallWizard(UninstallEdition& edition, SystemServices& serv
 
 void UninstallWizard::onInit(platform::DialogView& view) {
   view_ = &view;
-  view.setText(0, kUninstallWindowTitle);
   enabled_ = {{IDC_UNINST_CANCEL, true}, {IDC_UNINST_PREV, true}, {IDC_UNINST_NEXT, true},
               {IDC_UNINST_FINISH, false}, {IDC_UNINST_CONFIRM, true}};
   page_ = 1;
   showPage();
+  // The title last: automation that finds the window by it finds the first
+  // page already shown.
+  view.setText(0, kUninstallWindowTitle);
 }
 
 void UninstallWizard::onControl(int control, platform::ControlEvent event) {
