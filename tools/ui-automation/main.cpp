@@ -33,8 +33,7 @@ const char kUsage[] =
     "  close                close the dialog, wait for the end, print \"exit: N\"\n"
     "  wait                 wait for the program's end, print \"exit: N\"\n"
     "  detach               leave the program running at the end\n"
-    "Waits last at most MS milliseconds (default 10000); under Wine the program runs\n"
-    "in a virtual desktop of WxH pixels (default 1024x768). Texts are printed with\n"
+    "Waits last at most MS milliseconds (default 10000). Texts are printed with\n"
     "\\r, \\n and \\\\ for carriage return, line feed and backslash.\n";
 
 std::string escaped(const std::string& text) {
@@ -73,8 +72,8 @@ int argumentCount(const std::string& step) {
 
 bool runStep(UiSession& session, const std::string& step, const std::vector<std::string>& args) {
   int id = 0;
-  bool needsId = step == "settext" || step == "select" || step == "click" || step == "check" ||
-                 step == "uncheck" || step == "read" || step == "waittext" || step == "focus" || step == "enabled";
+  bool needsId = step == "settext" || step == "select" || step == "click" || step == "check" || step == "uncheck" || step == "read" || step == "waittext" ||
+                 step == "focus" || step == "enabled";
   if (needsId && !parseId(args[0], &id)) {
     std::fprintf(stderr, "vm-ui: %s: '%s' is not a control id\n", step.c_str(), args[0].c_str());
     return false;
