@@ -219,7 +219,14 @@ bool UiSession::setChecked(int id, bool checked) {
   if (target == nullptr) return fail("no control " + std::to_string(id));
   if (!IsWindowEnabled(target)) return fail("control " + std::to_string(id) + " is disabled");
   SendMessageA(target, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-  PostMessageA(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(target));
+  // Sent and waited for (within the time-out), so that the next step sees
+  // what the program made of the tick, such as a button it enabled.
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutA(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(target),
+                           SMTO_NORMAL, timeoutMs_, &result)) {
+    return fail("control " + std::to_string(id) + ": the click was not handled within " +
+                std::to_string(timeoutMs_) + " ms");
+  }
   return true;
 }
 

@@ -32,7 +32,7 @@ class UiSession {
   bool click(int control);
   // Ticks (or clears) a check box and tells the dialog, as a user's click
   // on an automatic check box does: the state is set first, then the click
-  // is posted.
+  // is sent and waited for, within the time-out.
   bool setChecked(int control, bool checked);
   // Enter or Escape on the control that has the focus; the dialog manager
   // turns them into the default button's click or IDOK, and IDCANCEL.
