@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/env.h"
+#include "platform/net.h"
 
 namespace agent {
 
@@ -43,6 +44,7 @@ AgentFiles agentFiles(const std::string& baseName) {
   f.programLog = baseName + ".log";
   f.descriptionFile = baseName + ".dat";
   f.keyFile = baseName + ".key";
+  f.positionFile = baseName + ".pos";
   f.handoffTemporary = f.configFile + "_tmp";
   f.handoffLock = f.configFile + "_lck";
   f.handoffNew = f.configFile + "_new";
@@ -75,15 +77,56 @@ bool Agent::startUp() {
   // Without a socket the agent runs on and its datagrams are lost; the error
   // report has said so.
   output_.openSocket();
+  // The check run only reads and opens: it neither goes on from nor writes
+  // positions.
+  if (config_.settings.keepPosition && !config_.settings.checkMode) loadPositions();
   for (auto& source : sources_) source->open();
   return true;
 }
 
+void Agent::loadPositions() {
+  KeptPositions kept;
+  const PositionFileState state = readPositionFile(files_.positionFile, platform::hostName(), &kept);
+  if (state == PositionFileState::Damaged) {
+    output_.send("internal", "notice",
+                 "Position file " + files_.positionFile + " is damaged and was ignored; every source starts as "
+                 "without kept positions.");
+  } else if (state == PositionFileState::Foreign) {
+    output_.send("internal", "notice",
+                 "Position file " + files_.positionFile + " was written on another machine and was ignored; every "
+                 "source starts as without kept positions.");
+  }
+  if (state != PositionFileState::Read) kept = KeptPositions();
+  // What the file holds is what the next write is compared with; a damaged
+  // or foreign file is replaced at the first pass.
+  written_ = kept;
+  positionFileCurrent_ = state == PositionFileState::Read;
+  for (auto& source : sources_) source->resumeFrom(kept);
+}
+
+void Agent::savePositions() {
+  if (!config_.settings.keepPosition || config_.settings.checkMode) return;
+  KeptPositions now;
+  for (const auto& source : sources_) source->addPositions(&now);
+  if (positionFileCurrent_ && now == written_) return;
+  if (!writePositionFile(files_.positionFile, now, platform::hostName())) {
+    // The old file stays whole; the next pass tries again.
+    if (!writeFailureReported_) output_.programLog("Cannot write position file " + files_.positionFile + ".");
+    writeFailureReported_ = true;
+    return;
+  }
+  writeFailureReported_ = false;
+  written_ = now;
+  positionFileCurrent_ = true;
+}
+
 void Agent::sourcesAndHandoff() {
   for (auto& source : sources_) source->pass();
+  savePositions();
   if (handoff_ && handoff_->installHandedOverConfiguration()) {
     reloadConfiguration();
     if (!exitRequested_) handoff_->configurationReloaded();
+    savePositions();
   }
 }
 
@@ -143,6 +186,7 @@ void Agent::reloadConfiguration() {
 }
 
 void Agent::closeSources() {
+  savePositions();
   for (auto& source : sources_) source->close();
 }
 

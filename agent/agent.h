@@ -13,6 +13,7 @@
 #include "agent/console.h"
 #include "agent/datagram_cipher.h"
 #include "agent/output.h"
+#include "agent/position_file.h"
 #include "platform/clock.h"
 
 namespace agent {
@@ -25,6 +26,7 @@ struct AgentFiles {
   std::string programLog;       // base + ".log"
   std::string descriptionFile;  // base + ".dat"
   std::string keyFile;          // base + ".key"
+  std::string positionFile;     // base + ".pos" (KeepPosition)
   std::string handoffTemporary;  // configuration file + "_tmp"
   std::string handoffLock;       // configuration file + "_lck"
   std::string handoffNew;        // configuration file + "_new"
@@ -51,6 +53,10 @@ class MessageSource {
   // waiting; with a message rate the main loop then goes on without its
   // pause.
   virtual bool backlog() const { return false; }
+  // KeepPosition: the kept positions, handed over before open(); and where
+  // the source is now, added to *positions after a pass.
+  virtual void resumeFrom(const KeptPositions& kept) { (void)kept; }
+  virtual void addPositions(KeptPositions* positions) const { (void)positions; }
 };
 
 // The local configuration hand-over, checked once per pass.
@@ -117,6 +123,11 @@ class Agent {
   // Closes every source (the stop control's shutdown).
   void closeSources();
 
+  // KeepPosition: writes the sources' positions to the position file when
+  // they moved since the last write. Records are sent before their position
+  // is written, so a crash repeats at most the last pass's records.
+  void savePositions();
+
   bool exitRequested() const { return exitRequested_; }
   int exitCode() const { return exitCode_; }
 
@@ -129,6 +140,9 @@ class Agent {
   // The main loop's pause: one second, or none while a source is behind
   // and a message rate paces the sending.
   int pauseMs() const;
+  // KeepPosition at start-up: reads the position file (a damaged or
+  // foreign one is reported and ignored) and hands it to the sources.
+  void loadPositions();
 
   AgentFiles files_;
   platform::Clock& clock_;
@@ -144,6 +158,10 @@ class Agent {
   std::int64_t markerBaseTime_ = 0;
   bool markerSent_ = false;
   std::int64_t markerSentTime_ = 0;
+
+  KeptPositions written_;  // what the position file holds
+  bool positionFileCurrent_ = false;  // written_ is known to be the file's content
+  bool writeFailureReported_ = false;
 
   bool exitRequested_ = false;
   int exitCode_ = 0;

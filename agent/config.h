@@ -51,6 +51,10 @@ struct AgentSettings {
   int deduplicate = 3;    // seconds, 0 to 5; 0: off
   bool logLocal = false;
   bool encryptData = false;
+  // KeepPosition: where every followed event log and log file was left is
+  // kept in the position file, and starts, reloads and resets go on from
+  // there instead of from the newest record or the file's tail.
+  bool keepPosition = false;
   bool unicode = false;    // once on, stays on for the process
   bool checkMode = false;  // set from the command line; makes the reader print warnings
   // Where the event log monitor's "too large" and "corrupt" messages send

@@ -214,6 +214,9 @@ bool ConfigFileReader::handle(const std::string& name, const std::string& value)
   } else if (is(name, "LogLocal")) {
     placeWarning(in(kGlobalSettings), "WARNING: 'LogLocal' ");
     settings_.logLocal = flagValue(value);
+  } else if (is(name, "KeepPosition")) {
+    placeWarning(in(kGlobalSettings), "WARNING: 'KeepPosition' ");
+    settings_.keepPosition = flagValue(value);
   } else if (is(name, "Deduplicate")) {
     placeWarning(in(kGlobalSettings), "WARNING: 'Deduplicate' ");
     int seconds = common::toInt(value);

@@ -80,6 +80,102 @@ void EventLogMonitor::open() {
     e.encoding = cut(config_.eventLogEncoding(e.logName), kEventLogNameMax);
   }
   reopen(StartPosition::AfterNewest);
+  if (keeping()) resumeKept();
+}
+
+std::uint64_t eventRecordIdentity(const unsigned char* record, std::size_t size, bool wide) {
+  EventRecordHeader h;
+  if (!readEventRecordHeader(record, size, &h)) return 0;
+  const std::uint32_t numbers[] = {h.recordNumber, h.timeGenerated, h.timeWritten, h.eventId,
+                                   static_cast<std::uint32_t>(h.eventType) << 16 | h.eventCategory};
+  std::uint64_t hash = fnv1a64(numbers, sizeof numbers);
+  EventRecordContent c;
+  if (!parseEventRecord(record, size, wide, &c)) return hash;
+  // Each piece is closed by a unit no text holds, so "ab"+"c" and "a"+"bc"
+  // differ; a narrow record's characters above 0xFF were '?' in both reads.
+  auto add = [&hash](const std::u16string& text) {
+    for (char16_t unit : text) {
+      const std::uint16_t u = unit > 0xFF ? static_cast<std::uint16_t>('?') : static_cast<std::uint16_t>(unit);
+      hash = fnv1a64(&u, sizeof u, hash);
+    }
+    const std::uint16_t end = 0xFFFF;
+    hash = fnv1a64(&end, sizeof end, hash);
+  };
+  add(c.sourceName);
+  add(c.computerName);
+  for (const std::u16string& text : c.strings) add(text);
+  return fnv1a64(c.data.data(), c.data.size(), hash);
+}
+
+std::vector<EventLogPosition> EventLogMonitor::positions() const {
+  std::vector<EventLogPosition> out;
+  for (const EventLogEntry& e : table_) {
+    if (!e.inUse()) break;
+    if (!e.handle || !e.active()) continue;
+    out.push_back({e.logName, e.nextRecordNumber, e.anchorRecordNumber, e.anchorIdentity});
+  }
+  for (const EventLogPosition& k : kept_) {
+    bool current = false;
+    for (const EventLogPosition& p : out) current = current || common::equalsNoCase(p.logName, k.logName);
+    if (!current) out.push_back(k);
+  }
+  return out;
+}
+
+void EventLogMonitor::keepCurrentPositions() {
+  if (keeping()) kept_ = positions();
+}
+
+bool EventLogMonitor::readRecordAt(platform::EventLogHandle handle, std::uint32_t number) {
+  buffer_.resize(kEventLogReadBuffer);
+  std::uint32_t read = 0, needed = 0;
+  unsigned long error = api_.read(handle, kReadForwards, number, config_.settings.unicode, buffer_.data(),
+                                  static_cast<std::uint32_t>(buffer_.size()), &read, &needed);
+  if (error == platform::kErrorInsufficientBuffer && needed > buffer_.size() && needed <= kNewestReadMax) {
+    buffer_.resize(needed);
+    error = api_.read(handle, kReadForwards, number, config_.settings.unicode, buffer_.data(), needed, &read, &needed);
+  }
+  buffer_.resize(error == 0 ? read : 0);
+  EventRecordHeader h;
+  return error == 0 && readEventRecordHeader(buffer_.data(), buffer_.size(), &h) && h.recordNumber == number;
+}
+
+void EventLogMonitor::noteAnchor(EventLogEntry& e, const unsigned char* record, std::size_t size) {
+  EventRecordHeader h;
+  // A malformed record moves the position but is no anchor: the last good
+  // record read stays the one a kept position is checked against.
+  if (!readEventRecordHeader(record, size, &h) || h.recordNumber + 1 != e.nextRecordNumber) return;
+  e.anchorRecordNumber = h.recordNumber;
+  e.anchorIdentity = eventRecordIdentity(record, size, config_.settings.unicode);
+}
+
+void EventLogMonitor::resumeKept() {
+  for (EventLogEntry& e : table_) {
+    if (!e.inUse()) break;
+    if (!e.handle || !e.active()) continue;
+    const EventLogPosition* kept = nullptr;
+    for (const EventLogPosition& k : kept_) {
+      if (common::equalsNoCase(k.logName, e.logName)) kept = &k;
+    }
+    if (!kept) continue;  // a log followed for the first time starts as always
+    // An anchor of 0: the log was empty when it was left, so everything it
+    // holds now came after.
+    const bool holds = kept->anchorRecordNumber == 0 ||
+                       (readRecordAt(e.handle, kept->anchorRecordNumber) &&
+                        eventRecordIdentity(buffer_.data(), buffer_.size(), config_.settings.unicode) ==
+                            kept->anchorIdentity);
+    if (!holds) {
+      sink_.send("internal", "notice",
+                 e.logName + " event log cannot resume from its kept position: the last record read is no longer "
+                             "in the log (cleared, overwritten or another machine's log). Reading goes on after "
+                             "its newest record.");
+      continue;
+    }
+    e.nextRecordNumber = kept->nextRecordNumber;
+    e.anchorRecordNumber = kept->anchorRecordNumber;
+    e.anchorIdentity = kept->anchorIdentity;
+  }
+  buffer_.resize(kEventLogReadBuffer);
 }
 
 void EventLogMonitor::close() {
@@ -101,11 +197,13 @@ void EventLogMonitor::reopen(StartPosition position) {
       sink_.programLog("Cannot open " + e.logName + " windows event log");
       continue;
     }
-    e.nextRecordNumber = position == StartPosition::FromStart ? 0 : newestRecordNumber(e.handle) + 1;
+    e.anchorIdentity = 0;
+    e.anchorRecordNumber = position == StartPosition::FromStart ? 0 : newestRecordNumber(e.handle, &e.anchorIdentity);
+    e.nextRecordNumber = position == StartPosition::FromStart ? 0 : e.anchorRecordNumber + 1;
   }
 }
 
-std::uint32_t EventLogMonitor::newestRecordNumber(platform::EventLogHandle handle) {
+std::uint32_t EventLogMonitor::newestRecordNumber(platform::EventLogHandle handle, std::uint64_t* identity) {
   std::vector<unsigned char> buf(kEventLogReadBuffer);
   std::uint32_t read = 0, needed = 0;
   unsigned long error = api_.read(handle, kReadBackwards, 0, false, buf.data(), static_cast<std::uint32_t>(buf.size()),
@@ -123,6 +221,7 @@ std::uint32_t EventLogMonitor::newestRecordNumber(platform::EventLogHandle handl
   // start or a clear.
   if ((error == platform::kErrorHandleEof || error == 0) && read == 0) return 0;
   if (error != 0 || !readEventRecordHeader(buf.data(), read, &h)) return 1;
+  if (identity) *identity = eventRecordIdentity(buf.data(), read, config_.settings.unicode);
   return h.recordNumber;
 }
 
@@ -163,19 +262,20 @@ void EventLogMonitor::pass() {
           // Only the first record of the buffer is used; the next read
           // fetches the one after it.
           e.nextRecordNumber = processRecord(i, buffer_.data(), buffer_.size(), nullptr);
+          noteAnchor(e, buffer_.data(), buffer_.size());
           ++n;
         }
         continue;
       }
       if (error == platform::kErrorInsufficientBuffer) {
         sink_.send("internal", "critical", e.logName + " event log message is too large. " + supportSentence());
-        reset(kTooLargeResetWaitMs);
+        reset(kTooLargeResetWaitMs, i);
       } else if (error == platform::kErrorEventLogFileCorrupt) {
         sink_.send("internal", "critical", "The " + e.logName + " event log is corrupt." + supportSentence());
-        reset(kCorruptResetWaitMs);
+        reset(kCorruptResetWaitMs, i);
       } else if (error == platform::kErrorEventLogFileChanged) {
         sink_.send("internal", "notice", e.logName + " event log was cleared.");
-        reset(kClearedResetWaitMs);
+        reset(kClearedResetWaitMs, i);
       }
       // Any other error, the end of the log among them: the next pass tries
       // the same record number again.
@@ -196,6 +296,7 @@ int EventLogMonitor::processBuffer(std::size_t index, int max) {
     const bool whole = readEventRecordHeader(buffer_.data() + offset, left, &h) && h.length >= kEventRecordHeaderSize &&
                        h.length <= left && h.length <= kEventRecordMaxLength;
     e.nextRecordNumber = processRecord(index, buffer_.data() + offset, whole ? h.length : left, nullptr);
+    noteAnchor(e, buffer_.data() + offset, whole ? h.length : left);
     ++used;
     // After a malformed record the next read starts where processRecord
     // says; its length is not trusted to find the record after it.
@@ -256,10 +357,25 @@ const std::string& EventLogMonitor::ownAddress() {
   return ownAddress_;
 }
 
-void EventLogMonitor::reset(int waitMs) {
+void EventLogMonitor::reset(int waitMs, std::size_t faultyIndex) {
+  if (keeping()) {
+    kept_ = positions();
+    // The log at fault starts after its newest record as without the
+    // setting: going on from a record too large to read, or from a log
+    // that was cleared or is corrupt, would only meet the fault again.
+    if (faultyIndex < table_.size()) {
+      for (std::size_t k = 0; k < kept_.size(); ++k) {
+        if (common::equalsNoCase(kept_[k].logName, table_[faultyIndex].logName)) {
+          kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(k));
+          break;
+        }
+      }
+    }
+  }
   close();
   clock_.sleepMs(waitMs);
   reopen(StartPosition::AfterNewest);
+  if (keeping()) resumeKept();
 }
 
 void EventLogMonitor::hourCheck() {

@@ -3,8 +3,11 @@
 // that reads each active log's new records, renders them, chooses their
 // facility and severity and sends them.
 //
-// Positions live only in memory: every opening starts after the log's
-// newest record, so records written while a log was closed are not sent.
+// Without KeepPosition, positions live only in memory: every opening starts
+// after the log's newest record, so records written while a log was closed
+// are not sent. With it, the opening at start-up, at a reload and after a
+// reset goes on from the kept position of each log whose last record read
+// is still there (see position_file.h).
 #pragma once
 
 #include <array>
@@ -15,6 +18,7 @@
 
 #include "agent/config.h"
 #include "agent/event_render.h"
+#include "agent/position_file.h"
 #include "agent/message_sink.h"
 #include "platform/clock.h"
 #include "platform/eventlog.h"
@@ -54,6 +58,10 @@ struct EventLogEntry {
   // behindNoticed is false until the first one.
   bool behindNoticed = false;
   std::int64_t behindNoticeMs = 0;
+  // The last record read (or the newest one at the opening) and its
+  // content's hash: what a kept position is checked against. 0: none.
+  std::uint32_t anchorRecordNumber = 0;
+  std::uint64_t anchorIdentity = 0;
 
   bool inUse() const { return !logName.empty(); }
   // Read only when the EventLog block gives both defaults.
@@ -105,11 +113,19 @@ class EventLogMonitor {
   // *buffer (resized to what was read). 0, or the system's error code.
   unsigned long readNext(std::size_t index, std::vector<unsigned char>* buffer);
 
+  // KeepPosition: the positions the next open() (and the resets) go on
+  // from; the positions the active logs are at now, with the kept ones of
+  // logs that are not open kept as they were.
+  void setKeptPositions(std::vector<EventLogPosition> kept) { kept_ = std::move(kept); }
+  std::vector<EventLogPosition> positions() const;
+  // Makes the current positions the ones the next open() goes on from (the
+  // reload, just before it closes the logs).
+  void keepCurrentPositions();
+
   const EventLogTable& table() const { return table_; }
   void setNextRecordNumber(std::size_t index, std::uint32_t next) { table_[index].nextRecordNumber = next; }
 
  private:
-  void reset(int waitMs);
   // With a message rate, after a log's pass stopped at its limit: tells the
   // receiver how many records the log is behind, at most once an hour.
   void behindCheck(EventLogEntry& e);
@@ -117,8 +133,19 @@ class EventLogMonitor {
   // one after the other, at most `max`, instead of its first alone, and
   // moves the entry's next record number past them. Returns how many.
   int processBuffer(std::size_t index, int max);
+  // The reset closes, waits and opens again. With KeepPosition every log
+  // but the one whose fault caused the reset goes on from where it was.
+  void reset(int waitMs, std::size_t faultyIndex = kEventLogTableSize);
   void hourCheck();
-  std::uint32_t newestRecordNumber(platform::EventLogHandle handle);
+  std::uint32_t newestRecordNumber(platform::EventLogHandle handle, std::uint64_t* identity = nullptr);
+  bool keeping() const { return config_.settings.keepPosition; }
+  // Moves every active log with a kept position there when its anchor
+  // still holds, and sends a notice for each that cannot.
+  void resumeKept();
+  // After a record was processed: it becomes the entry's anchor.
+  void noteAnchor(EventLogEntry& e, const unsigned char* record, std::size_t size);
+  // The record of that number read into buffer_; false when it is not there.
+  bool readRecordAt(platform::EventLogHandle handle, std::uint32_t number);
   std::string supportSentence() const;
   const std::string& ownAddress();
 
@@ -133,6 +160,12 @@ class EventLogMonitor {
   bool hourKnown_ = false;
   int hour_ = 0;
   std::string ownAddress_;
+  std::vector<EventLogPosition> kept_;
 };
+
+// The hash that identifies a record's content (numbers, times, event,
+// source, computer, strings and data), the same for its narrow and its
+// wide form.
+std::uint64_t eventRecordIdentity(const unsigned char* record, std::size_t size, bool wide);
 
 }  // namespace agent

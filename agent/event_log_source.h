@@ -17,13 +17,19 @@ class EventLogSource : public MessageSource {
   void open() override { monitor_.open(); }
   void pass() override { monitor_.pass(); }
   // The reload: close every log (with its wait), then fill the table and
-  // open every log again after its newest record.
+  // open every log again after its newest record, or with KeepPosition
+  // where it was.
   void reload() override {
+    monitor_.keepCurrentPositions();
     monitor_.close();
     monitor_.open();
   }
   void close() override { monitor_.close(); }
   bool backlog() const override { return monitor_.backlog(); }
+  void resumeFrom(const KeptPositions& kept) override { monitor_.setKeptPositions(kept.eventLogs); }
+  void addPositions(KeptPositions* positions) const override {
+    for (const EventLogPosition& p : monitor_.positions()) positions->eventLogs.push_back(p);
+  }
 
   EventLogMonitor& monitor() { return monitor_; }
 

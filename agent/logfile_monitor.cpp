@@ -89,6 +89,8 @@ LogFileMonitorTable::LogFileMonitorTable(const AgentConfig& config, MessageSink&
     : config_(config), sink_(sink), clock_(clock) {}
 
 void LogFileMonitorTable::build() {
+  const bool keeping = config_.settings.keepPosition;
+  if (keeping && !monitors_.empty()) kept_ = positions();
   monitors_.clear();
   const std::vector<Directive>& list = config_.directives;
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -127,6 +129,7 @@ void LogFileMonitorTable::build() {
       m.encoding = d.value;
     }
   }
+  std::vector<bool> used(kept_.size(), false);
   for (LogFileMonitor& m : monitors_) {
     m.currentPath = resolvePath(m.pattern);
     platform::FileStatus st;
@@ -134,7 +137,61 @@ void LogFileMonitorTable::build() {
       storeStatus(m, st);
       m.readPosition = tailStart(m.currentPath);
     }
+    if (keeping && m.statMode == StatMode::Off) resumeKept(m, &used);
   }
+}
+
+std::vector<LogFilePosition> LogFileMonitorTable::positions() const {
+  std::vector<LogFilePosition> out;
+  for (const LogFileMonitor& m : monitors_) {
+    // Stat mode reads no lines; a file not there has nothing to go on from.
+    if (m.statMode != StatMode::Off || !m.present) continue;
+    LogFilePosition p;
+    p.pattern = m.pattern;
+    p.path = m.currentPath;
+    p.readPosition = m.readPosition;
+    p.size = m.lastSize;
+    p.creationTime = m.lastCreationTime;
+    platform::fileIdentity(m.currentPath, &p.fileIdentity);  // 0 when it cannot be had
+    out.push_back(p);
+  }
+  return out;
+}
+
+void LogFileMonitorTable::resumeKept(LogFileMonitor& m, std::vector<bool>* used) {
+  // Entries are matched by their LogFile value, the first unused one for
+  // each monitor, so two entries of the same value keep their order.
+  const LogFilePosition* kept = nullptr;
+  for (std::size_t k = 0; k < kept_.size() && !kept; ++k) {
+    if (!(*used)[k] && kept_[k].pattern == m.pattern) {
+      (*used)[k] = true;
+      kept = &kept_[k];
+    }
+  }
+  if (!kept) return;  // an entry followed for the first time starts as always
+  platform::FileStatus st;
+  std::uint64_t identity = 0;
+  const char* why = nullptr;
+  if (!statusOf(kept->path, &st)) {
+    why = "the file is gone";
+  } else if (st.creationTime != kept->creationTime ||
+             (kept->fileIdentity != 0 && platform::fileIdentity(kept->path, &identity) &&
+              identity != kept->fileIdentity)) {
+    why = "the file was replaced";
+  } else if (st.size < kept->size || st.size < kept->readPosition) {
+    why = "the file is shorter than when it was left";
+  }
+  if (why) {
+    const std::string who = m.name.empty() ? "Monitored log " + m.pattern : m.name;
+    sink_.send(kInternal, kNotice,
+               who + " cannot resume from its kept position: " + why + ". Reading goes on as at a start.");
+    return;
+  }
+  m.currentPath = kept->path;
+  storeStatus(m, st);
+  m.lastSize = kept->size;
+  m.readPosition = kept->readPosition;
+  m.resumed = true;
 }
 
 std::string LogFileMonitorTable::resolvePath(const std::string& pattern) {
@@ -229,6 +286,14 @@ void LogFileMonitorTable::pollCurrentFile(LogFileMonitor& m) {
       sink_.send(kInternal, kNotice, pathNotice(m, m.currentPath));
       m.readPosition = 0;
     }
+  }
+  if (m.resumed) {
+    // The lines written while the agent was away are all read: the size
+    // change limit is for growth between two passes.
+    m.resumed = false;
+    readNewLines(m);
+    storeStatus(m, st);
+    return;
   }
   if (sameStatus(m, st)) return;
 

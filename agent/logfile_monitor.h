@@ -15,6 +15,7 @@
 
 #include "agent/config.h"
 #include "agent/message_sink.h"
+#include "agent/position_file.h"
 #include "platform/clock.h"
 
 namespace agent {
@@ -47,6 +48,9 @@ struct LogFileMonitor {
   bool missing = false;
   std::int64_t missingCreationTime = 0;
   std::size_t block = 0;  // index of the monitor's LogFile entry in the directive list
+  // Set when the build resumed the monitor from a kept position: its first
+  // poll reads everything the file gained since, whatever the size change.
+  bool resumed = false;
 };
 
 class LogFileMonitorTable {
@@ -56,8 +60,17 @@ class LogFileMonitorTable {
   LogFileMonitorTable(const AgentConfig& config, MessageSink& sink, platform::Clock& clock);
 
   // Builds the table afresh from the directive list and takes the first
-  // status of every file (followed from its tail start). Sends nothing.
+  // status of every file (followed from its tail start). Sends nothing,
+  // except with KeepPosition: a monitor goes on from its kept position when
+  // its file is still the same and not shorter, else one notice says why
+  // it cannot.
   void build();
+
+  // KeepPosition: the positions the first build goes on from (a rebuild
+  // goes on from where the table was); the positions of the line-reading
+  // monitors now.
+  void setKeptPositions(std::vector<LogFilePosition> kept) { kept_ = std::move(kept); }
+  std::vector<LogFilePosition> positions() const;
   // Visits every monitor once: reports changes and sends new lines.
   void pollPass();
 
@@ -71,11 +84,13 @@ class LogFileMonitorTable {
   void readNewLines(LogFileMonitor& m);
   void sendLine(const LogFileMonitor& m, const std::string& line);
   void sendStatReport(const LogFileMonitor& m, const std::string& text);
+  void resumeKept(LogFileMonitor& m, std::vector<bool>* used);
 
   const AgentConfig& config_;
   MessageSink& sink_;
   platform::Clock& clock_;
   std::vector<LogFileMonitor> monitors_;
+  std::vector<LogFilePosition> kept_;
 };
 
 // Where following a file starts: the offset just after the last newline in

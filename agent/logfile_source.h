@@ -17,6 +17,10 @@ class LogFileSource : public MessageSource {
   void reload() override { table_.build(); }
   // No file stays open between passes.
   void close() override {}
+  void resumeFrom(const KeptPositions& kept) override { table_.setKeptPositions(kept.logFiles); }
+  void addPositions(KeptPositions* positions) const override {
+    for (const LogFilePosition& p : table_.positions()) positions->logFiles.push_back(p);
+  }
 
   const LogFileMonitorTable& table() const { return table_; }
 

@@ -39,8 +39,9 @@ const char kPrematureEndHint[] = "Premature ending to config file syntax.";
 const char kPermissionsHint[] = "Check permissions.";
 
 // The directives the agent and the validator know. Besides the format's own
-// list: ListenReadTimeout, SupportContact and MessageRate, which the agent
-// reads, so that a configuration the agent takes passes its own tool. Every setting added
+// list: ListenReadTimeout, SupportContact, MessageRate and KeepPosition,
+// which the agent reads, so that a configuration the agent takes passes its
+// own tool. Every setting added
 // to the agent's reader is added here in the same change.
 const char* const kKnownDirectives[] = {
     "Unicode",         "Deduplicate",     "Encoding",      "DestinationAddress", "DestinationPort",
@@ -49,7 +50,7 @@ const char* const kKnownDirectives[] = {
     "DefaultSeverity", "UseFacility",     "UseSeverity",   "MatchKeyWord",       "LogFile",
     "LogName",         "MaxSizeChange",   "LogStatChange", "MarkerMessage",      "MarkerMinutes",
     "Formatter",       "Pragma",          "SupportContact",
-    "MessageRate",
+    "MessageRate",     "KeepPosition",
 };
 
 bool known(const std::string& directive) {
@@ -408,8 +409,8 @@ Verdict LineChecker::checkDirective(const SplitLine& s, int line) {
     // directive MessageDelayMsecs.
     if (!(r = numberValue("MsgDelayMsecs", v, 0, 1000, line, kNumericHint, "MessageDelayPrefix")).accepted) return r;
     return globalOnce("MessageDelayMsecs");
-  } else if (is(d, "LogLocal") || is(d, "EncryptData")) {
-    const char* name = is(d, "LogLocal") ? "LogLocal" : "EncryptData";
+  } else if (is(d, "LogLocal") || is(d, "EncryptData") || is(d, "KeepPosition")) {
+    const char* name = is(d, "LogLocal") ? "LogLocal" : (is(d, "EncryptData") ? "EncryptData" : "KeepPosition");
     if (!isTrueOrFalse(v)) {
       return refuse(std::string("Invalid \"") + name + "\" Value, Around Line " + std::to_string(line) + ".",
                     kTrueFalseHint);

@@ -17,8 +17,9 @@ bool writeToFile(std::FILE* file, const void* data, std::size_t n) {
   return written == n;
 }
 
-bool ReplacingFileWriter::open(const std::string& target, bool textMode) {
+bool ReplacingFileWriter::open(const std::string& target, bool textMode, bool durable) {
   abandon();
+  durable_ = durable;
   target_ = target;
   work_ = target + "_part";
   failed_ = false;
@@ -34,6 +35,7 @@ bool ReplacingFileWriter::write(const char* data, std::size_t n) {
 
 bool ReplacingFileWriter::commit() {
   if (!file_) return false;
+  if (durable_ && !failed_ && !flushToDisk(file_)) failed_ = true;
   // A full disk may show only when the buffered rest is written at close.
   bool closed = std::fclose(file_) == 0;
   file_ = nullptr;

@@ -179,3 +179,19 @@ void FileReader::close() {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+bool flushToDisk(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+  return ::fsync(::fileno(file)) == 0;
+}
+
+bool fileIdentity(const std::string& path, std::uint64_t* identity) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  *identity = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
+}  // namespace platform

@@ -2,6 +2,9 @@
 #include "platform/files.h"
 
 #include <windows.h>
+#include <io.h>
+
+#include <cstdio>
 
 namespace platform {
 
@@ -163,6 +166,30 @@ std::size_t FileReader::read(char* buffer, std::size_t n) {
 void FileReader::close() {
   if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
   handle_ = -1;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool flushToDisk(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+  HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+  return h != INVALID_HANDLE_VALUE && ::FlushFileBuffers(h) != 0;
+}
+
+bool fileIdentity(const std::string& path, std::uint64_t* identity) {
+  // Opened for no access at all, shared every way: a writer holding the log
+  // file open is not disturbed.
+  HANDLE h = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = ::GetFileInformationByHandle(h, &info) != 0;
+  ::CloseHandle(h);
+  if (!ok) return false;
+  *identity = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
 }
 
 }  // namespace platform

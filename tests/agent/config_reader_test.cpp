@@ -113,6 +113,7 @@ TEST_F(ConfigReaderTest, TwoLineFileGivesTheDefaults) {
   EXPECT_EQ(s.listenReadTimeoutSecs, 5);
   EXPECT_FALSE(s.logLocal);
   EXPECT_FALSE(s.encryptData);
+  EXPECT_FALSE(s.keepPosition);
   EXPECT_FALSE(s.unicode);
   EXPECT_TRUE(r.config.directives.empty());
   EXPECT_TRUE(r.errors.empty());
@@ -163,9 +164,11 @@ TEST_F(ConfigReaderTest, Flags) {
   } cases[] = {{"True", true}, {"Enabled", true}, {"T", true}, {"true", false},
                {"yes", false}, {"", false},       {"1", false}, {" True", true}};
   for (const auto& c : cases) {
-    ReadOutcome r = read(std::string("LogLocal ") + c.value + "\nEncryptData " + c.value + "\n");
+    ReadOutcome r = read(std::string("LogLocal ") + c.value + "\nEncryptData " + c.value + "\nKeepPosition " +
+                         c.value + "\n");
     EXPECT_EQ(r.config.settings.logLocal, c.on) << c.value;
     EXPECT_EQ(r.config.settings.encryptData, c.on) << c.value;
+    EXPECT_EQ(r.config.settings.keepPosition, c.on) << c.value;
   }
 }
 
@@ -309,6 +312,8 @@ TEST_F(ConfigReaderTest, SectionWarningsInCheckMode) {
       {inLogFiles, "LogStatChange x", "WARNING: 'LogStatChange' "},
       {"", "EncryptData F", "WARNING: 'EncryptData' "},
       {"EventLog System\n", "LogLocal F", "WARNING: 'LogLocal' "},
+      {"", "KeepPosition T", "WARNING: 'KeepPosition' "},
+      {inLogFiles, "KeepPosition T", "WARNING: 'KeepPosition' "},
       {"", "Deduplicate 1", "WARNING: 'Deduplicate' "},
       {inLogFiles, "MessageRate 500", "WARNING: 'MessageRate' "},
       {inLogFiles, "EventLog Application", "WARNING: 'EventLog' directive "},
@@ -344,6 +349,7 @@ TEST_F(ConfigReaderTest, TheExpectedLayoutPrintsNothing) {
   ReadOutcome r = read(
       "Unicode on\nDestinationAddress 10.1.2.3\nDestinationPort 514\nListenPort 5\nMsgDelayMsecs 20\n"
       "MessagePrefix p\nDeduplicate 2\nLogLocal True\nMessageRate 2000\nEventLog System\nDefaultFacility user\n"
+      "MessagePrefix p\nDeduplicate 2\nLogLocal True\nKeepPosition True\nEventLog System\nDefaultFacility user\n"
       "DefaultSeverity info\nEventLog Application\nLogFile a.log\nUseFacility local1\nLogFile b.log\n",
       true);
   EXPECT_EQ(r.result, ConfigReadResult::Whole);

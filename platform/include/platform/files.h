@@ -103,8 +103,11 @@ class ReplacingFileWriter {
   ReplacingFileWriter& operator=(const ReplacingFileWriter&) = delete;
 
   // Text mode writes a line feed as carriage return and line feed on
-  // win32. False when the work file cannot be made.
-  bool open(const std::string& target, bool textMode);
+  // win32. False when the work file cannot be made. With durable, commit
+  // also has the system write the work file to the disk before the rename,
+  // so not even a power failure can leave a renamed file without its
+  // content.
+  bool open(const std::string& target, bool textMode, bool durable = false);
   // False once any write has failed; later writes are not tried.
   bool write(const char* data, std::size_t n);
   // Closes the work file and renames it over the target. False, with the
@@ -118,7 +121,16 @@ class ReplacingFileWriter {
   std::string target_;
   std::string work_;
   bool failed_ = false;
+  bool durable_ = false;
 };
+
+// Has the system write a stream's buffered and cached data to the disk
+// (fflush, then fsync on posix, FlushFileBuffers on win32). True on success.
+bool flushToDisk(std::FILE* file);
+
+// What tells one file from another under the same path: the inode number
+// on posix, the file index on win32. False when the path cannot be opened.
+bool fileIdentity(const std::string& path, std::uint64_t* identity);
 
 // Writes n bytes to a stream. Every write of a ReplacingFileWriter and of
 // the remote uploads goes through it. True when all n bytes were written.
