@@ -333,4 +333,94 @@ TEST_F(KeepPositionProcess, ADamagedOrForeignPositionFileIsReportedOnceAndIgnore
   }
 }
 
+// Killed ten times at random moments while it sends what is being written,
+// then let run: everything arrives, and every repeat is a record or line the
+// killed agent had sent after its last position write, at most one pass of
+// records (99 of a log) for each kill. The position file is whole after
+// every kill.
+TEST_F(KeepPositionProcess, KilledTenTimesWhileSendingItRepeatsAtMostItsLastPass) {
+  writeConfig(config());
+  std::vector<std::int64_t> lineStart = {0, 7};  // where line k starts; "line 0\n" is there already
+  int written = 0;
+  auto write = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      ++written;
+      writeRecord("System", written);
+      writeLine(written);
+      lineStart.push_back(lineStart.back() + static_cast<std::int64_t>(("line " + std::to_string(written) + "\n").size()));
+    }
+  };
+  std::map<std::string, int> arrivals;
+  int unsaved = 0;  // what killed agents had sent beyond their kept positions
+  auto count = [&](const Lines& got) {
+    for (const std::string& d : got) ++arrivals[d];
+  };
+
+  // A clean first run, so that a position file exists before the first kill.
+  EXPECT_EQ(Lines{}, start());
+  write(1);
+  count(receive(2));
+  count(stop());
+
+  std::mt19937 random(21);
+  for (int kill = 0; kill < 10; ++kill) {
+    EXPECT_EQ(Lines{}, start()) << kill;
+    write(std::uniform_int_distribution<int>(5, 60)(random));
+    const std::size_t before = std::uniform_int_distribution<std::size_t>(0, 40)(random);
+    Lines got = receive(before);
+    agent->kill();
+    Lines late = receiver.drain(300);  // sent before the kill, still on their way
+    got.insert(got.end(), late.begin(), late.end());
+    count(got);
+
+    agent::KeptPositions kept;
+    ASSERT_EQ(agent::PositionFileState::Read, agent::readPositionFile(positionFile(), platform::hostName(), &kept))
+        << kill;
+    ASSERT_EQ(1u, kept.eventLogs.size());
+    ASSERT_EQ(1u, kept.logFiles.size());
+    // Record k is number k + 1 (record 0 is number 1).
+    const int nextRecord = static_cast<int>(kept.eventLogs[0].nextRecordNumber) - 1;
+    const std::int64_t readPosition = kept.logFiles[0].readPosition;
+    int recordsBeyond = 0, lastRecord = -1, lastLine = -1;
+    for (const std::string& d : got) {
+      if (int r = recordNumberIn(d); r >= 0) {
+        EXPECT_GT(r, lastRecord) << kill << ": records in order";
+        lastRecord = r;
+        if (r >= nextRecord) ++recordsBeyond;
+      } else if (int l = lineNumberIn(d); l >= 0) {
+        EXPECT_GT(l, lastLine) << kill << ": lines in order";
+        lastLine = l;
+        if (lineStart[static_cast<std::size_t>(l)] >= readPosition) ++unsaved;
+      }
+    }
+    EXPECT_LE(recordsBeyond, 99) << kill;
+    unsaved += recordsBeyond;
+    write(std::uniform_int_distribution<int>(0, 20)(random));  // while it is down
+  }
+
+  // The last run catches up.
+  EXPECT_EQ(Lines{}, start());
+  auto missing = [&] {
+    int n = 0;
+    for (int i = 1; i <= written; ++i) n += (arrivals[recordDatagram(i)] == 0) + (arrivals[lineDatagram(i)] == 0);
+    return n;
+  };
+  std::string d;
+  while (missing() > 0 && receiver.receive(&d, 20000)) ++arrivals[d];
+  count(stop());
+
+  int repeats = 0;
+  for (int i = 1; i <= written; ++i) {
+    for (const std::string& item : {recordDatagram(i), lineDatagram(i)}) {
+      EXPECT_GE(arrivals[item], 1) << item;
+      repeats += arrivals[item] > 1 ? arrivals[item] - 1 : 0;
+    }
+  }
+  EXPECT_LE(repeats, unsaved);
+  RecordProperty("written", written);
+  RecordProperty("repeats", repeats);
+  RecordProperty("unsaved", unsaved);
+  EXPECT_EQ(static_cast<std::size_t>(2 * written), arrivals.size()) << "nothing but records and lines";
+}
+
 }  // namespace
