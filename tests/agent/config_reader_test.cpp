@@ -348,8 +348,8 @@ TEST_F(ConfigReaderTest, MessageRateOutOfRangeWarnsInCheckMode) {
 TEST_F(ConfigReaderTest, TheExpectedLayoutPrintsNothing) {
   ReadOutcome r = read(
       "Unicode on\nDestinationAddress 10.1.2.3\nDestinationPort 514\nListenPort 5\nMsgDelayMsecs 20\n"
-      "MessagePrefix p\nDeduplicate 2\nLogLocal True\nMessageRate 2000\nEventLog System\nDefaultFacility user\n"
-      "MessagePrefix p\nDeduplicate 2\nLogLocal True\nKeepPosition True\nEventLog System\nDefaultFacility user\n"
+      "MessagePrefix p\nDeduplicate 2\nLogLocal True\nMessageRate 2000\nKeepPosition True\nEventLog System\n"
+      "DefaultFacility user\n"
       "DefaultSeverity info\nEventLog Application\nLogFile a.log\nUseFacility local1\nLogFile b.log\n",
       true);
   EXPECT_EQ(r.result, ConfigReadResult::Whole);
