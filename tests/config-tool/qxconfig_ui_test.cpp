@@ -20,6 +20,7 @@
 #include "platform/registry.h"
 #include "service_process.h"
 #include "test_support.h"
+#include "ui_test.h"
 
 namespace {
 
@@ -27,12 +28,6 @@ using platform::ServiceState;
 
 const char kCaption[] = "Windows Syslog Agent";
 const char kServiceName[] = "Vormetta Message";
-
-std::string screenshotFile(const std::string& name) {
-  std::string folder = VM_SCREENSHOT_DIR;
-  platform::makeDirectory("Z:" + folder);
-  return "Z:" + folder + "/" + name;
-}
 
 void setInstallLocation(const std::string& folder) {
   ASSERT_TRUE(platform::createLocalMachineKey(configtool::kUninstallKey));
@@ -43,22 +38,13 @@ class QXConfigUi : public servicetest::ServiceProgramTest {
  protected:
   QXConfigUi() : ServiceProgramTest(kServiceName, "QX-sysmsg") {}
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-      FAIL() << "no X display: the dialog tests need one. scripts/test starts Xvfb for them; by hand run "
-                "'Xvfb :N -screen 0 1280x1024x24 &' and set DISPLAY=:N";
-    }
+    if (const char* why = testsupport::missingDisplay()) FAIL() << why;
     ServiceProgramTest::SetUp();
     tool = testsupport::copyProgram("QXConfig", dir.path());
   }
 
   std::vector<std::string> runUi(const std::vector<std::string>& steps, int* status) {
-    std::vector<std::string> argv = {testsupport::programFile("vm-ui"), "-t", "30000"};
-    argv.insert(argv.end(), steps.begin(), steps.end());
-    platform::ProcessOptions options;
-    options.stdoutPath = dir.file("vm-ui.out");
-    *status = platform::runProcess(argv, options, 180000);
-    return testsupport::splitLines(testsupport::readFile(options.stdoutPath));
+    return testsupport::runVmUi({"-t", "30000"}, steps, dir.file("vm-ui.out"), 180000, status);
   }
 
   std::string tool;
@@ -93,11 +79,11 @@ TEST_F(QXConfigUi, ApplyReachesTheAgentAndStopAndStartChangeTheService) {
   std::vector<std::string> out = runUi(
       {"start", tool, "window", kCaption,
        "read", "1001", "enabled", "3", "enabled", "4", "enabled", "1002", "enabled", "1001",
-       "shot", screenshotFile("qxconfig-dialog.png"),
+       "shot", testsupport::screenshotFile("qxconfig-dialog.png"),
        "focus", "1001", "settext", "1001", "127.0.0.2", "enabled", "1000",
-       "shot", screenshotFile("qxconfig-editing.png"),
+       "shot", testsupport::screenshotFile("qxconfig-editing.png"),
        "click", "1000", "waittext", "1010", "Uploading Changes To Agent. Wait...", "read", "1001",
-       "shot", screenshotFile("qxconfig-uploading.png"),
+       "shot", testsupport::screenshotFile("qxconfig-uploading.png"),
        "waittext", "1010", "", "nobox",
        "click", "4", "waittext", "1010", "Stopping Vormetta Message Service. Wait...", "waittext", "1010", "",
        "nobox", "close"},
@@ -115,7 +101,7 @@ TEST_F(QXConfigUi, ApplyReachesTheAgentAndStopAndStartChangeTheService) {
 
   // Stopped: only Start; then Start.
   out = runUi({"start", tool, "window", kCaption, "enabled", "3", "enabled", "4", "enabled", "1002", "enabled", "1001",
-               "shot", screenshotFile("qxconfig-stopped.png"),
+               "shot", testsupport::screenshotFile("qxconfig-stopped.png"),
                "click", "3", "waittext", "1010", "Starting Vormetta Message Service. Wait...", "waittext", "1010", "",
                "nobox", "close"},
               &status);
@@ -146,7 +132,7 @@ TEST_F(QXConfigUi, AMissingInstallFolderEndsWithItsBox) {
   setInstallLocation(dir.file("uninstalled"));
   int status = -1;
   std::vector<std::string> out =
-      runUi({"start", tool, "box", "shot", screenshotFile("qxconfig-cannot-continue.png"), "ok"}, &status);
+      runUi({"start", tool, "box", "shot", testsupport::screenshotFile("qxconfig-cannot-continue.png"), "ok"}, &status);
   EXPECT_EQ(status, 0) << testsupport::readFile(dir.file("vm-ui.out"));
   ASSERT_EQ(out.size(), 1u);
   // The box's line feeds may read back as CR LF.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialog_view_test_ids.h"
+#include "ui_test.h"
 
 namespace {
 
@@ -77,10 +78,7 @@ bool has(const std::vector<std::pair<int, platform::ControlEvent>>& events, int 
 }
 
 TEST(DialogView, ControlsTimersAndFocusInARealDialog) {
-  const char* display = std::getenv("DISPLAY");
-  ASSERT_TRUE(display != nullptr && *display != '\0')
-      << "no X display: the dialog tests need one. scripts/test starts Xvfb for them; by hand run "
-         "'Xvfb :N -screen 0 1280x1024x24 &' and set DISPLAY=:N";
+  if (const char* why = testsupport::missingDisplay()) FAIL() << why;
   Probe probe;
   EXPECT_EQ(platform::runDialog(PROBE_DIALOG, probe), 42);
   EXPECT_EQ(probe.caption, "probe caption");

@@ -23,18 +23,13 @@
 #include "setup/setup_ids.h"
 #include "setup/uninstall_wizard.h"
 #include "test_support.h"
+#include "ui_test.h"
 
 namespace {
 
 const char kAgentService[] = "Vormetta Message";
 const char kTunnelService[] = "Vormetta Tunnel Sender";
 const char kDestination[] = "127.0.0.2";
-
-std::string screenshotFile(const std::string& name) {
-  std::string folder = VM_SCREENSHOT_DIR;
-  platform::makeDirectory("Z:" + folder);
-  return "Z:" + folder + "/" + name;
-}
 
 // Windows path of a test folder path (the tests see Wine's Z: paths with "/").
 std::string windowsPath(std::string path) {
@@ -47,11 +42,7 @@ std::string windowsPath(std::string path) {
 class SetupUi : public testsupport::TempDirTest {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-      FAIL() << "no X display: the dialog tests need one. scripts/test starts Xvfb for them; by hand run "
-                "'Xvfb :N -screen 0 1280x1024x24 &' and set DISPLAY=:N";
-    }
+    if (const char* why = testsupport::missingDisplay()) FAIL() << why;
     platform::netStartup();
     tools = dir.file("Vormetta/wintools");
     for (const char* program : {"QX-install", "QX-uninst", "QX-sysmsg", "QX-tsend", "wmsgpost"}) {
@@ -76,12 +67,7 @@ class SetupUi : public testsupport::TempDirTest {
   }
 
   std::vector<std::string> runUi(const std::vector<std::string>& steps, int* status) {
-    std::vector<std::string> argv = {testsupport::programFile("vm-ui"), "-t", "60000", "-d", "1280x1024"};
-    argv.insert(argv.end(), steps.begin(), steps.end());
-    platform::ProcessOptions options;
-    options.stdoutPath = dir.file("vm-ui.out");
-    *status = platform::runProcess(argv, options, 240000);
-    return testsupport::splitLines(testsupport::readFile(options.stdoutPath));
+    return testsupport::runVmUi({"-t", "60000", "-d", "1280x1024"}, steps, dir.file("vm-ui.out"), 240000, status);
   }
 
   // The service's start type and state; false when it is not registered.
@@ -131,23 +117,23 @@ TEST_F(SetupUi, InstallsTheAgentEditionAndUninstallsIt) {
   int status = -1;
   std::vector<std::string> out = runUi(
       {"start", install, "window", "Vormetta Installer",
-       "read", std::to_string(IDC_SETUP_PAGE_TEXT), "shot", screenshotFile("setup-1-welcome.png"),
+       "read", std::to_string(IDC_SETUP_PAGE_TEXT), "shot", testsupport::screenshotFile("setup-1-welcome.png"),
        "check", std::to_string(IDC_SETUP_AGREE), "click", std::to_string(IDC_SETUP_NEXT),
        "waittext", std::to_string(IDC_SETUP_PAGE_TEXT), setup::agentDestinationText(),
        // A name the resolver refuses without asking a name server (a label
        // over 63 characters): the error box, then the destination page again.
        "settext", std::to_string(IDC_SETUP_ENTRY), std::string(64, 'n') + ".example",
-       "click", std::to_string(IDC_SETUP_NEXT), "box", "shot", screenshotFile("setup-2b-refused.png"), "ok",
+       "click", std::to_string(IDC_SETUP_NEXT), "box", "shot", testsupport::screenshotFile("setup-2b-refused.png"), "ok",
        "waittext", std::to_string(IDC_SETUP_PAGE_TEXT), setup::agentDestinationText(),
        "read", std::to_string(IDC_SETUP_ENTRY),
        "settext", std::to_string(IDC_SETUP_ENTRY), kDestination,
-       "shot", screenshotFile("setup-2-destination.png"),
+       "shot", testsupport::screenshotFile("setup-2-destination.png"),
        "click", std::to_string(IDC_SETUP_NEXT),
        "waittext", std::to_string(IDC_SETUP_PAGE_TEXT), setup::agentReadyText(kDestination),
-       "shot", screenshotFile("setup-3-ready.png"),
+       "shot", testsupport::screenshotFile("setup-3-ready.png"),
        "click", std::to_string(IDC_SETUP_NEXT),
        "waittext", std::to_string(IDC_SETUP_PAGE_TEXT), setup::agentCompletionText(), "nobox",
-       "shot", screenshotFile("setup-4-complete.png"), "screen", screenshotFile("setup-4-screen.png"),
+       "shot", testsupport::screenshotFile("setup-4-complete.png"), "screen", testsupport::screenshotFile("setup-4-screen.png"),
        "click", std::to_string(IDC_SETUP_FINISH), "close"},
       &status);
   ASSERT_EQ(status, 0) << testsupport::readFile(dir.file("vm-ui.out"));
@@ -224,14 +210,14 @@ TEST_F(SetupUi, InstallsTheAgentEditionAndUninstallsIt) {
   // The removal, page by page.
   const std::string confirmation = setup::uninstallConfirmationText(platform::fullPath(wintools + "\\.."));
   out = runUi({"start", tools + "/QX-uninst.exe", "window", "Vormetta Uninstaller",
-               "shot", screenshotFile("uninst-1-introduction.png"),
+               "shot", testsupport::screenshotFile("uninst-1-introduction.png"),
                "click", std::to_string(IDC_UNINST_NEXT),
                "waittext", std::to_string(IDC_UNINST_PAGE_TEXT), confirmation,
                "check", std::to_string(IDC_UNINST_CONFIRM),
-               "shot", screenshotFile("uninst-2-confirmation.png"),
+               "shot", testsupport::screenshotFile("uninst-2-confirmation.png"),
                "click", std::to_string(IDC_UNINST_NEXT),
                "waittext", std::to_string(IDC_UNINST_PAGE_TEXT), setup::uninstallCompletionText(), "nobox",
-               "shot", screenshotFile("uninst-3-complete.png"),
+               "shot", testsupport::screenshotFile("uninst-3-complete.png"),
                "click", std::to_string(IDC_UNINST_FINISH), "close"},
               &status);
   ASSERT_EQ(status, 0) << testsupport::readFile(dir.file("vm-ui.out"));

@@ -13,6 +13,7 @@
 #include "platform/net.h"
 #include "platform/process.h"
 #include "test_support.h"
+#include "ui_test.h"
 
 namespace {
 
@@ -55,31 +56,16 @@ class Port514Receiver {
 };
 
 // The build folder's screenshot folder as Wine sees it.
-std::string screenshotFile(const std::string& name) {
-  std::string folder = VM_SCREENSHOT_DIR;
-  platform::makeDirectory("Z:" + folder);
-  return "Z:" + folder + "/" + name;
-}
-
 class WmsgpostUi : public testsupport::TempDirTest {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-      FAIL() << "no X display: the dialog tests need one. scripts/test starts Xvfb for them; by hand run "
-                "'Xvfb :N -screen 0 1280x1024x24 &' and set DISPLAY=:N";
-    }
+    if (const char* why = testsupport::missingDisplay()) FAIL() << why;
   }
 
   // Runs vm-ui with the steps and returns its output lines; its exit status
   // in *status.
   std::vector<std::string> runUi(const std::vector<std::string>& steps, int* status) {
-    std::vector<std::string> argv = {testsupport::programFile("vm-ui"), "-t", "20000"};
-    argv.insert(argv.end(), steps.begin(), steps.end());
-    platform::ProcessOptions options;
-    options.stdoutPath = dir.file("vm-ui.out");
-    *status = platform::runProcess(argv, options, 120000);
-    return testsupport::splitLines(testsupport::readFile(options.stdoutPath));
+    return testsupport::runVmUi({"-t", "20000"}, steps, dir.file("vm-ui.out"), 120000, status);
   }
 };
 
@@ -95,13 +81,13 @@ TEST_F(WmsgpostUi, SendsWithEnterAndShowsTheUnknownHostBox) {
   std::vector<std::string> out = runUi(
       {"start", program, "window", kCaption,
        "read", "1003", "read", "1000", "read", "1001", "read", "1009",
-       "shot", screenshotFile("wmsgpost-dialog.png"),
+       "shot", testsupport::screenshotFile("wmsgpost-dialog.png"),
        "settext", "1003", receiver.address(), "select", "1000", "Local3", "select", "1001", "Warning",
        "settext", "1004", "hello from wine", "enter",
        "waittext", "1009", "Message #1:  hello from wine", "nobox", "read", "1009",
-       "shot", screenshotFile("wmsgpost-sent.png"),
+       "shot", testsupport::screenshotFile("wmsgpost-sent.png"),
        "settext", "1003", unknownHost, "enter", "box",
-       "shot", screenshotFile("wmsgpost-unknown-host.png"), "screen", screenshotFile("wmsgpost-screen.png"),
+       "shot", testsupport::screenshotFile("wmsgpost-unknown-host.png"), "screen", testsupport::screenshotFile("wmsgpost-screen.png"),
        "ok", "nobox", "read", "1009", "read", "1004", "close"},
       &status);
   EXPECT_EQ(status, 0) << testsupport::readFile(dir.file("vm-ui.out"));
@@ -135,10 +121,10 @@ TEST_F(WmsgpostUi, LongMessageIsCutOnScreenEmptyDestinationCountsEscapeEnds) {
       {"start", program, "window", kCaption, "read", "1003",
        "settext", "1003", receiver.address(), "settext", "1004", hundred, "click", "1005",
        "waittext", "1009", "Message #1:  " + shown, "read", "1004",
-       "shot", screenshotFile("wmsgpost-long-message.png"),
+       "shot", testsupport::screenshotFile("wmsgpost-long-message.png"),
        "settext", "1003", "", "settext", "1004", "quiet", "click", "1005",
        "waittext", "1009", "Message #2:  quiet", "nobox",
-       "shot", screenshotFile("wmsgpost-empty-destination.png"), "escape", "wait"},
+       "shot", testsupport::screenshotFile("wmsgpost-empty-destination.png"), "escape", "wait"},
       &status);
   EXPECT_EQ(status, 0) << testsupport::readFile(dir.file("vm-ui.out"));
   const std::vector<std::string> expected = {
