@@ -2,14 +2,18 @@
 // processing of one record and the resets.
 #include "agent/event_log_monitor.h"
 
-#include "agent/event_record.h"
 #include "agent/selection.h"
 #include "common/support_contact.h"
 #include "common/text.h"
+#include "platform/event_record.h"
 #include "platform/net.h"
 #include "platform/registry.h"
 
 namespace agent {
+
+using platform::EventRecordHeader;
+using platform::kEventRecordHeaderSize;
+using platform::readEventRecordHeader;
 
 // The same built-in contact as every other program of the system.
 const char* const kDefaultSupportContact = common::kDefaultSupportContact;

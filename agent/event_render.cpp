@@ -2,7 +2,7 @@
 // message modules, cleaning, the description file and the event text.
 #include "agent/event_render.h"
 
-#include "agent/event_record.h"
+#include "platform/event_record.h"
 #include "common/match.h"
 #include "common/text.h"
 #include "common/text_file.h"
@@ -12,6 +12,10 @@
 #include "platform/registry.h"
 
 namespace agent {
+
+using platform::EventRecordHeader;
+using platform::readEventRecordHeader;
+using platform::kEventRecordHeaderSize;
 
 const char* const kEventlogRegistryKey = "SYSTEM\\CurrentControlSet\\Services\\Eventlog";
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "agent/event_log_monitor.h"
-#include "agent/event_record.h"
+#include "platform/event_record.h"
 #include "agent/event_render.h"
 #include "agent/selection.h"
 #include "platform/env.h"
@@ -62,13 +62,13 @@ void BM_RenderAndSelect(benchmark::State& state) {
   config.directives = {{"EventLog", "System"}, {"DefaultFacility", "local1"}, {"DefaultSeverity", "auto"},
                        {"UseSeverity", "error"}, {"MatchKeyWord", "stopped"}};
   agent::EventRenderer renderer(config, (world.root / "QX-sysmsg.dat").string());
-  agent::EventRecordContent c;
+  platform::EventRecordContent c;
   c.header.eventId = 1000;
   c.header.eventType = 4;
   c.sourceName = u"Svc";
   c.computerName = u"HOST";
   c.strings = {u"Print Spooler", u"running"};
-  std::vector<unsigned char> record = agent::buildEventRecord(c, false);
+  std::vector<unsigned char> record = platform::buildEventRecord(c, false);
   for (auto _ : state) {
     std::string text = renderer.render("System", record.data(), record.size());
     std::string facility, severity;

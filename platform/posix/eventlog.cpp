@@ -23,7 +23,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "agent/event_record.h"
+#include "platform/event_record.h"
 #include "host_names.h"
 #include "platform/hostroot.h"
 #include "platform/net.h"
@@ -96,7 +96,7 @@ bool readHeader(int fd, std::uint64_t fileSize, std::uint32_t* generation) {
   unsigned char h[kHeaderSize];
   if (fileSize < kHeaderSize || !readAt(fd, 0, h, sizeof h)) return false;
   if (std::memcmp(h, kMagic, sizeof kMagic) != 0) return false;
-  *generation = agent::readLe32(h + 8);
+  *generation = platform::readLe32(h + 8);
   return true;
 }
 
@@ -136,19 +136,19 @@ class LockedFile {
 bool recordAt(int fd, std::uint64_t offset, std::uint64_t fileSize, std::vector<unsigned char>* record) {
   unsigned char first[4];
   if (offset + 4 > fileSize || !readAt(fd, offset, first, 4)) return false;
-  std::uint32_t length = agent::readLe32(first);
-  if (length < agent::kEventRecordMinSize || length > kMaxStoredRecord || length > fileSize - offset) return false;
+  std::uint32_t length = platform::readLe32(first);
+  if (length < platform::kEventRecordMinSize || length > kMaxStoredRecord || length > fileSize - offset) return false;
   record->resize(length);
   if (!readAt(fd, offset, record->data(), length)) return false;
-  return agent::isWellFormedEventRecord(record->data(), length);
+  return platform::isWellFormedEventRecord(record->data(), length);
 }
 
 // The record that ends at offset (reading backwards), and where it begins.
 bool recordBefore(int fd, std::uint64_t offset, std::vector<unsigned char>* record, std::uint64_t* begin) {
   unsigned char last[4];
   if (offset < kHeaderSize + 4 || !readAt(fd, offset - 4, last, 4)) return false;
-  std::uint32_t length = agent::readLe32(last);
-  if (length < agent::kEventRecordMinSize || length > offset - kHeaderSize) return false;
+  std::uint32_t length = platform::readLe32(last);
+  if (length < platform::kEventRecordMinSize || length > offset - kHeaderSize) return false;
   *begin = offset - length;
   return recordAt(fd, *begin, offset, record) && record->size() == length;
 }
@@ -159,9 +159,9 @@ bool convertRecord(const std::vector<unsigned char>& stored, bool wide, std::vec
     *out = stored;
     return true;
   }
-  agent::EventRecordContent content;
-  if (!agent::parseEventRecord(stored.data(), stored.size(), true, &content)) return false;
-  *out = agent::buildEventRecord(content, false);
+  platform::EventRecordContent content;
+  if (!platform::parseEventRecord(stored.data(), stored.size(), true, &content)) return false;
+  *out = platform::buildEventRecord(content, false);
   return true;
 }
 
@@ -217,15 +217,15 @@ class HostEventLog : public EventLogApi {
       for (;;) {
         if (offset == fileSize) return kErrorHandleEof;
         unsigned char head[12];
-        if (fileSize - offset < agent::kEventRecordMinSize || !readAt(f.fd(), offset, head, sizeof head)) {
+        if (fileSize - offset < platform::kEventRecordMinSize || !readAt(f.fd(), offset, head, sizeof head)) {
           return kErrorEventLogFileCorrupt;
         }
-        length = agent::readLe32(head);
-        if (length < agent::kEventRecordMinSize || length > fileSize - offset ||
-            agent::readLe32(head + 4) != agent::kEventRecordSignature) {
+        length = platform::readLe32(head);
+        if (length < platform::kEventRecordMinSize || length > fileSize - offset ||
+            platform::readLe32(head + 4) != platform::kEventRecordSignature) {
           return kErrorEventLogFileCorrupt;
         }
-        std::uint32_t number = agent::readLe32(head + 8);
+        std::uint32_t number = platform::readLe32(head + 8);
         if (number == recordNumber) break;
         if (number > recordNumber) return kErrorInvalidParameter;
         offset += length;
@@ -269,7 +269,7 @@ class HostEventLog : public EventLogApi {
       // seek to the one after it next, which must not walk the file.
       if (used == converted.size()) {
         log->cached = true;
-        log->cachedNumber = agent::readLe32(record.data() + 8) + 1;
+        log->cachedNumber = platform::readLe32(record.data() + 8) + 1;
         log->cachedOffset = forwards ? boundary : begin + record.size();
       }
       if (forwards) {
@@ -328,10 +328,10 @@ unsigned long writeEvent(const EventToWrite& event) {
     std::vector<unsigned char> last;
     std::uint64_t begin = 0;
     if (!recordBefore(f.fd(), fileSize, &last, &begin)) return kErrorEventLogFileCorrupt;
-    number = agent::readLe32(last.data() + 8) + 1;
+    number = platform::readLe32(last.data() + 8) + 1;
   }
 
-  agent::EventRecordContent content;
+  platform::EventRecordContent content;
   content.header.recordNumber = number;
   std::uint32_t now = static_cast<std::uint32_t>(std::time(nullptr));
   content.header.timeGenerated = now;
@@ -339,12 +339,12 @@ unsigned long writeEvent(const EventToWrite& event) {
   content.header.eventId = event.eventId;
   content.header.eventType = event.eventType;
   content.header.eventCategory = event.eventCategory;
-  content.sourceName = agent::utf16FromUtf8(event.sourceName);
-  content.computerName = agent::utf16FromUtf8(hostName());
-  for (const std::string& s : event.strings) content.strings.push_back(agent::utf16FromUtf8(s));
+  content.sourceName = platform::utf16FromUtf8(event.sourceName);
+  content.computerName = platform::utf16FromUtf8(hostName());
+  for (const std::string& s : event.strings) content.strings.push_back(platform::utf16FromUtf8(s));
   content.data = event.data;
   if (content.strings.size() > 0xffff) return kErrorInvalidParameter;
-  std::vector<unsigned char> record = agent::buildEventRecord(content, true);
+  std::vector<unsigned char> record = platform::buildEventRecord(content, true);
   if (record.size() > kMaxStoredRecord) return kErrorInvalidParameter;
   if (!writeAt(f.fd(), fileSize, record.data(), record.size())) return static_cast<unsigned long>(errno);
   return 0;

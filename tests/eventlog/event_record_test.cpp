@@ -1,6 +1,6 @@
 // The event record layout: building and parsing in both string forms, and
 // refusing records that do not frame.
-#include "agent/event_record.h"
+#include "platform/event_record.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +10,27 @@
 
 namespace {
 
-using agent::EventRecordContent;
+using platform::EventRecordContent;
 
 TEST(EventRecord, BuildsTheWindowsLayoutAndParsesItBack) {
   for (bool wide : {false, true}) {
     SCOPED_TRACE(wide ? "wide" : "narrow");
     std::vector<unsigned char> r = eventlogtest::makeRecord(u"Src", 0xc0000007, {u"alpha", u"", u"b\u00e9"}, wide, 2, 42);
     ASSERT_EQ(0u, r.size() % 4);
-    EXPECT_EQ(r.size(), agent::readLe32(r.data()));
-    EXPECT_EQ(r.size(), agent::readLe32(r.data() + r.size() - 4));
-    EXPECT_EQ(agent::kEventRecordSignature, agent::readLe32(r.data() + 4));
+    EXPECT_EQ(r.size(), platform::readLe32(r.data()));
+    EXPECT_EQ(r.size(), platform::readLe32(r.data() + r.size() - 4));
+    EXPECT_EQ(platform::kEventRecordSignature, platform::readLe32(r.data() + 4));
     EXPECT_EQ(0, std::memcmp(r.data() + 4, "LfLe", 4));
-    EXPECT_EQ(42u, agent::readLe32(r.data() + 8));
-    EXPECT_EQ(0xc0000007u, agent::readLe32(r.data() + 20));
-    EXPECT_EQ(2, agent::readLe16(r.data() + 24));
-    EXPECT_EQ(3, agent::readLe16(r.data() + 26));
+    EXPECT_EQ(42u, platform::readLe32(r.data() + 8));
+    EXPECT_EQ(0xc0000007u, platform::readLe32(r.data() + 20));
+    EXPECT_EQ(2, platform::readLe16(r.data() + 24));
+    EXPECT_EQ(3, platform::readLe16(r.data() + 26));
     // The source name begins right after the fixed part.
     EXPECT_EQ('S', r[56]);
     EXPECT_EQ(wide ? 0 : 'r', r[57]);
 
     EventRecordContent c;
-    ASSERT_TRUE(agent::parseEventRecord(r.data(), r.size(), wide, &c));
+    ASSERT_TRUE(platform::parseEventRecord(r.data(), r.size(), wide, &c));
     EXPECT_EQ(u"Src", c.sourceName);
     EXPECT_EQ(u"HOST", c.computerName);
     ASSERT_EQ(3u, c.strings.size());
@@ -43,7 +43,7 @@ TEST(EventRecord, BuildsTheWindowsLayoutAndParsesItBack) {
 TEST(EventRecord, NarrowFormReplacesCharactersBeyondOneByte) {
   std::vector<unsigned char> r = eventlogtest::makeRecord(u"S", 1, {u"\u4e2dx"}, false);
   EventRecordContent c;
-  ASSERT_TRUE(agent::parseEventRecord(r.data(), r.size(), false, &c));
+  ASSERT_TRUE(platform::parseEventRecord(r.data(), r.size(), false, &c));
   EXPECT_EQ(u"?x", c.strings.at(0));
 }
 
@@ -72,16 +72,16 @@ TEST(EventRecord, RefusesRecordsThatDoNotFrame) {
     r[k.at + 2] = static_cast<unsigned char>(k.value >> 16);
     r[k.at + 3] = static_cast<unsigned char>(k.value >> 24);
     EventRecordContent c;
-    EXPECT_FALSE(agent::parseEventRecord(r.data(), k.size ? k.size : r.size(), true, &c));
+    EXPECT_FALSE(platform::parseEventRecord(r.data(), k.size ? k.size : r.size(), true, &c));
   }
 }
 
 TEST(EventRecord, Utf8ArgumentsBecomeUtf16) {
-  EXPECT_EQ(u"a\u00e9\u4e2d", agent::utf16FromUtf8("a\xc3\xa9\xe4\xb8\xad"));
+  EXPECT_EQ(u"a\u00e9\u4e2d", platform::utf16FromUtf8("a\xc3\xa9\xe4\xb8\xad"));
   EXPECT_EQ(std::u16string({char16_t(0xd83d), char16_t(0xde00)}),
-            agent::utf16FromUtf8("\xf0\x9f\x98\x80"));
+            platform::utf16FromUtf8("\xf0\x9f\x98\x80"));
   // A byte that is no valid sequence stands for itself.
-  EXPECT_EQ(u"\u00e9x", agent::utf16FromUtf8("\xe9x"));
+  EXPECT_EQ(u"\u00e9x", platform::utf16FromUtf8("\xe9x"));
 }
 
 }  // namespace

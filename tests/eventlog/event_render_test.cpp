@@ -33,8 +33,8 @@ TEST(StringConversion, NarrowAndWide) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     std::vector<unsigned char> r = makeRecord(u"Src", 1, {k.s, u"next"}, k.wide);
-    agent::EventRecordHeader h;
-    agent::readEventRecordHeader(r.data(), r.size(), &h);
+    platform::EventRecordHeader h;
+    platform::readEventRecordHeader(r.data(), r.size(), &h);
     std::size_t next = 0;
     EXPECT_EQ(k.out, agent::convertRecordString(r.data(), r.size(), h.stringOffset, k.wide, k.buffer, &next));
     // The next string begins after the whole string, however much was kept.
@@ -140,7 +140,7 @@ TEST_F(Rendering, WithoutMessageFile) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
-    EXPECT_EQ(k.text, render(k.log, agent::utf16FromUtf8(k.source), k.id, k.strings));
+    EXPECT_EQ(k.text, render(k.log, platform::utf16FromUtf8(k.source), k.id, k.strings));
   }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/event_record.h"
+#include "platform/event_record.h"
 #include "platform/env.h"
 #include "platform/eventlog.h"
 #include "platform/hostroot.h"
@@ -50,7 +50,7 @@ class HostWorldTest : public testsupport::TempDirTest {
 inline std::vector<unsigned char> makeRecord(const std::u16string& source, std::uint32_t eventId,
                                              const std::vector<std::u16string>& strings, bool wide,
                                              std::uint16_t type = 4, std::uint32_t number = 1) {
-  agent::EventRecordContent c;
+  platform::EventRecordContent c;
   c.header.recordNumber = number;
   c.header.eventId = eventId;
   c.header.eventType = type;
@@ -58,7 +58,7 @@ inline std::vector<unsigned char> makeRecord(const std::u16string& source, std::
   c.sourceName = source;
   c.computerName = u"HOST";
   c.strings = strings;
-  return agent::buildEventRecord(c, wide);
+  return platform::buildEventRecord(c, wide);
 }
 
 }  // namespace eventlogtest

@@ -24,14 +24,14 @@ class HostStore : public HostWorldTest {
     std::vector<unsigned char> buf(size);
     std::uint32_t read = 0, need = 0;
     unsigned long e = platform::systemEventLog().read(h, flags, number, wide, buf.data(), size, &read, &need);
-    *first = read >= 12 ? agent::readLe32(buf.data() + 8) : 0;
+    *first = read >= 12 ? platform::readLe32(buf.data() + 8) : 0;
     if (needed) *needed = need;
     if (e == 0) {
       // Whatever was returned frames as whole records.
       std::size_t at = 0;
       while (at < read) {
-        std::uint32_t len = agent::readLe32(buf.data() + at);
-        EXPECT_TRUE(agent::isWellFormedEventRecord(buf.data() + at, read - at));
+        std::uint32_t len = platform::readLe32(buf.data() + at);
+        EXPECT_TRUE(platform::isWellFormedEventRecord(buf.data() + at, read - at));
         if (len == 0) break;
         at += len;
       }
@@ -70,8 +70,8 @@ TEST_F(HostStore, NarrowReadsConvertTheWideRecords) {
     std::vector<unsigned char> buf(20000);
     std::uint32_t read = 0, need = 0;
     ASSERT_EQ(0u, platform::systemEventLog().read(h, kForwards, 1, wide, buf.data(), 20000, &read, &need));
-    agent::EventRecordContent c;
-    ASSERT_TRUE(agent::parseEventRecord(buf.data(), read, wide, &c));
+    platform::EventRecordContent c;
+    ASSERT_TRUE(platform::parseEventRecord(buf.data(), read, wide, &c));
     EXPECT_EQ(u"S\u00e9rvice", c.sourceName);
     EXPECT_EQ(wide ? u"\u4e2d" : u"?", c.strings.at(0));
   }

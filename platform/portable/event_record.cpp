@@ -1,7 +1,7 @@
 // Parsing and building of the event log record layout.
-#include "agent/event_record.h"
+#include "platform/event_record.h"
 
-namespace agent {
+namespace platform {
 
 namespace {
 
@@ -185,4 +185,4 @@ std::u16string utf16FromUtf8(const std::string& text) {
   return out;
 }
 
-}  // namespace agent
+}  // namespace platform

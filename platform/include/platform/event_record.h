@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace agent {
+namespace platform {
 
 constexpr std::uint32_t kEventRecordSignature = 0x654c664c;  // "LfLe"
 constexpr std::size_t kEventRecordHeaderSize = 56;
@@ -89,4 +89,4 @@ inline std::uint16_t readLe16(const unsigned char* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-}  // namespace agent
+}  // namespace platform
