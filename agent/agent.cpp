@@ -51,7 +51,7 @@ AgentFiles agentFiles(const std::string& baseName) {
   return f;
 }
 
-Agent::Agent(AgentFiles files, platform::Clock& clock, Console& console)
+Agent::Agent(AgentFiles files, platform::Clock& clock, common::Console& console)
     : files_(std::move(files)),
       clock_(clock),
       console_(console),

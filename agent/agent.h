@@ -10,10 +10,10 @@
 
 #include "agent/config.h"
 #include "agent/config_reader.h"
-#include "agent/console.h"
 #include "agent/datagram_cipher.h"
 #include "agent/output.h"
 #include "agent/position_file.h"
+#include "common/console.h"
 #include "platform/clock.h"
 
 namespace agent {
@@ -79,7 +79,7 @@ class RemotePort {
 
 class Agent {
  public:
-  Agent(AgentFiles files, platform::Clock& clock, Console& console);
+  Agent(AgentFiles files, platform::Clock& clock, common::Console& console);
   Agent(const Agent&) = delete;
   Agent& operator=(const Agent&) = delete;
 
@@ -88,7 +88,7 @@ class Agent {
   AgentSettings& settings() { return config_.settings; }
   OutputChannel& output() { return output_; }
   platform::Clock& clock() { return clock_; }
-  Console& console() { return console_; }
+  common::Console& console() { return console_; }
 
   void addSource(std::unique_ptr<MessageSource> source) { sources_.push_back(std::move(source)); }
   void setHandoffCheck(std::unique_ptr<HandoffCheck> check) { handoff_ = std::move(check); }
@@ -146,7 +146,7 @@ class Agent {
 
   AgentFiles files_;
   platform::Clock& clock_;
-  Console& console_;
+  common::Console& console_;
   AgentConfig config_;
   OutputChannel output_;
   std::unique_ptr<DatagramCipher> cipher_;

@@ -107,7 +107,7 @@ constexpr const char* kUnexpectedSection = "found in unexpected section of confi
 
 class ConfigFileReader {
  public:
-  ConfigFileReader(AgentConfig* config, MessageSink& sink, Console& console)
+  ConfigFileReader(AgentConfig* config, MessageSink& sink, common::Console& console)
       : config_(*config), settings_(config->settings), sink_(sink), console_(console) {}
 
   // False when an invalid value stops the reading.
@@ -140,7 +140,7 @@ class ConfigFileReader {
   AgentConfig& config_;
   AgentSettings& settings_;
   MessageSink& sink_;
-  Console& console_;
+  common::Console& console_;
   unsigned state_ = kStartOfFile;
 };
 
@@ -258,7 +258,7 @@ bool ConfigFileReader::handle(const std::string& name, const std::string& value)
 
 namespace {
 
-ConfigReadResult readDirectives(DirectiveReader& reader, AgentConfig* config, MessageSink& sink, Console& console) {
+ConfigReadResult readDirectives(DirectiveReader& reader, AgentConfig* config, MessageSink& sink, common::Console& console) {
   ConfigFileReader handler(config, sink, console);
   std::string name;
   std::string value;
@@ -271,7 +271,7 @@ ConfigReadResult readDirectives(DirectiveReader& reader, AgentConfig* config, Me
 }  // namespace
 
 ConfigReadResult readConfiguration(const std::string& path, AgentConfig* config, MessageSink& sink,
-                                   Console& console) {
+                                   common::Console& console) {
   // Only the destination address starts again from its default at every
   // read; every other setting keeps its value unless the file names it.
   config->settings.destinationAddress = "127.0.0.1";
@@ -289,7 +289,7 @@ ConfigReadResult readConfiguration(const std::string& path, AgentConfig* config,
 }
 
 ConfigReadResult readConfigurationText(const std::string& text, AgentConfig* config, MessageSink& sink,
-                                       Console& console) {
+                                       common::Console& console) {
   config->settings.destinationAddress = "127.0.0.1";
   DirectiveReader reader(text, config->settings.unicode);
   return readDirectives(reader, config, sink, console);

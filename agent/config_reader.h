@@ -8,8 +8,8 @@
 #include <string>
 
 #include "agent/config.h"
-#include "agent/console.h"
 #include "agent/message_sink.h"
+#include "common/console.h"
 
 namespace agent {
 
@@ -61,10 +61,10 @@ enum class ConfigReadResult {
 // the facility and severity directives always, the others only in check
 // mode); errors go to the sink's error report.
 ConfigReadResult readConfiguration(const std::string& path, AgentConfig* config, MessageSink& sink,
-                                   Console& console);
+                                   common::Console& console);
 // The same over a text in memory, as a file holding exactly these bytes.
 ConfigReadResult readConfigurationText(const std::string& text, AgentConfig* config, MessageSink& sink,
-                                       Console& console);
+                                       common::Console& console);
 
 // Turns a DestinationAddress value into the dotted text that is stored:
 // "127.0.0.1" becomes this machine's first IPv4 address (or stays when that

@@ -1,10 +1,10 @@
 #include "agent/entry.h"
 
+#include "agent/agent_service.h"
 #include "agent/cipher_key.h"
 #include "agent/parts.h"
-#include "agent/service_entry.h"
 #include "common/program_path.h"
-#include "common/text.h"
+#include "common/service_commands.h"
 #include "platform/files.h"
 #include "platform/net.h"
 
@@ -24,30 +24,10 @@ ProgramName splitProgramName(const std::string& argument0) {
   return common::splitProgramPath(argument0, kProgramArgumentMax);
 }
 
-AgentCommand parseCommandLine(const std::vector<std::string>& args) {
-  if (args.size() < 2) return AgentCommand::Service;
-  const std::string& first = args[1];
-  if (first.empty() || (first[0] != '-' && first[0] != '/')) return AgentCommand::Usage;
-  const std::string word = first.substr(1);
-  if (common::equalsNoCase(word, "install")) return AgentCommand::Install;
-  if (common::equalsNoCase(word, "remove")) return AgentCommand::Remove;
-  if (common::equalsNoCase(word, "mode")) return args.size() == 3 ? AgentCommand::Mode : AgentCommand::Usage;
-  if (common::equalsNoCase(word, "start")) return AgentCommand::Start;
-  if (common::equalsNoCase(word, "stop")) return AgentCommand::Stop;
-  if (common::equalsNoCase(word, "permit")) return AgentCommand::Permit;
-  if (common::startsWithNoCase(word, "fore")) return AgentCommand::Foreground;
-  if (common::startsWithNoCase(word, "chec")) return AgentCommand::Check;
-  return AgentCommand::Usage;
-}
-
 std::string usageText(const std::string& argument0) {
   std::string text = "\nQX-sysmsg, Vormetta Syslog Message Service.\n";
   text += "Build Date: " + std::string(kBuildDate) + "\n\n";
-  for (const char* command : {" -install\n", " -remove\n", " -start\n", " -stop\n",
-                              " -mode auto | manual | disable\n", " -permit\n", " -foreground\n", " -check\n"}) {
-    text += argument0 + command;
-  }
-  return text;
+  return text + common::serviceUsageLines(argument0);
 }
 
 int foregroundRun(Agent& agent) {
@@ -76,7 +56,7 @@ int checkRun(Agent& agent) {
   return 0;
 }
 
-int agentMain(const std::vector<std::string>& args, platform::Clock& clock, Console& console) {
+int agentMain(const std::vector<std::string>& args, platform::Clock& clock, common::Console& console) {
   platform::netStartup();  // the outcome is not examined
 
   const std::string argument0 = args.empty() ? std::string() : args[0];
@@ -96,26 +76,19 @@ int agentMain(const std::vector<std::string>& args, platform::Clock& clock, Cons
   agent.output().programLog(std::string("QX-Sysmsg - Build Date: ") + kBuildDate);
   agent.output().programLog("System startup.");
 
-  switch (parseCommandLine(args)) {
-    case AgentCommand::Service:
-      return serviceRun(agent);
-    case AgentCommand::Install:
-      return serviceInstall(agent);
-    case AgentCommand::Remove:
-      return serviceRemove(agent);
-    case AgentCommand::Mode:
-      return serviceMode(agent, args[2]);
-    case AgentCommand::Start:
-      return serviceStart(agent);
-    case AgentCommand::Stop:
-      return serviceStop(agent);
-    case AgentCommand::Permit:
-      return servicePermit(agent);
-    case AgentCommand::Foreground:
+  const common::ServiceCommandLine line = common::parseServiceCommandLine(args);
+  switch (line.run) {
+    case common::ServiceCommandLine::Run::kService: {
+      AgentService service(agent);
+      return service.run();
+    }
+    case common::ServiceCommandLine::Run::kCommand:
+      return serviceCommand(agent, line.command, line.modeValue);
+    case common::ServiceCommandLine::Run::kForeground:
       return foregroundRun(agent);
-    case AgentCommand::Check:
+    case common::ServiceCommandLine::Run::kCheck:
       return checkRun(agent);
-    case AgentCommand::Usage:
+    case common::ServiceCommandLine::Run::kUsage:
       break;
   }
   console.print(usageText(argument0));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "agent/agent.h"
-#include "agent/console.h"
+#include "common/console.h"
 #include "common/program_path.h"
 #include "platform/clock.h"
 
@@ -20,28 +20,12 @@ constexpr std::size_t kProgramArgumentMax = 260;
 using ProgramName = common::ProgramPath;
 ProgramName splitProgramName(const std::string& argument0);
 
-enum class AgentCommand {
-  Service,  // no argument
-  Install,
-  Remove,
-  Mode,  // "-mode" with exactly one value
-  Start,
-  Stop,
-  Permit,
-  Foreground,  // a word beginning with "fore"
-  Check,       // a word beginning with "chec"
-  Usage,       // anything else
-};
-
-// args are the whole command line, args[0] the program.
-AgentCommand parseCommandLine(const std::vector<std::string>& args);
-
 std::string usageText(const std::string& argument0);
 
 // The whole program: every-start steps, then the command. Returns the exit
 // code. The foreground run returns only when its configuration file is gone
 // at a reload.
-int agentMain(const std::vector<std::string>& args, platform::Clock& clock, Console& console);
+int agentMain(const std::vector<std::string>& args, platform::Clock& clock, common::Console& console);
 
 // The foreground and check runs on an agent whose every-start steps are done.
 int foregroundRun(Agent& agent);

@@ -2,12 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "agent/console.h"
 #include "agent/entry.h"
+#include "common/console.h"
 #include "platform/clock.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
-  agent::StdoutConsole console;
-  return agent::agentMain(args, platform::systemClock(), console);
+  return agent::agentMain(args, platform::systemClock(), common::standardOutput());
 }

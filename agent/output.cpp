@@ -44,7 +44,7 @@ std::string datagramText(int priority, const std::string& prefix, const std::str
   return out;
 }
 
-OutputChannel::OutputChannel(const AgentSettings& settings, platform::Clock& clock, Console& console,
+OutputChannel::OutputChannel(const AgentSettings& settings, platform::Clock& clock, common::Console& console,
                              std::string programLogPath)
     : settings_(settings), clock_(clock), console_(console), programLogPath_(std::move(programLogPath)) {}
 

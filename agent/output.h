@@ -11,10 +11,10 @@
 #include <string>
 
 #include "agent/config.h"
-#include "agent/console.h"
 #include "agent/datagram_cipher.h"
 #include "agent/message_sink.h"
 #include "agent/rate_limiter.h"
+#include "common/console.h"
 #include "platform/clock.h"
 #include "platform/net.h"
 
@@ -30,7 +30,7 @@ class OutputChannel : public MessageSink {
   // The settings are read at every send (prefix, window, delay or message
   // rate, log local, encrypt data, Unicode mode), so a configuration reload changes them; the
   // destination is taken once, by openSocket.
-  OutputChannel(const AgentSettings& settings, platform::Clock& clock, Console& console,
+  OutputChannel(const AgentSettings& settings, platform::Clock& clock, common::Console& console,
                 std::string programLogPath);
   ~OutputChannel() override;
   OutputChannel(const OutputChannel&) = delete;
@@ -71,7 +71,7 @@ class OutputChannel : public MessageSink {
 
   const AgentSettings& settings_;
   platform::Clock& clock_;
-  Console& console_;
+  common::Console& console_;
   std::string programLogPath_;
   DatagramCipher* cipher_ = nullptr;
   platform::Socket socket_ = platform::kInvalidSocket;

@@ -17,7 +17,7 @@ class SilentSink : public MessageSink {
   void errorReport(const std::string&) override {}
 };
 
-class SilentConsole : public Console {
+class SilentConsole : public common::Console {
  public:
   void print(const std::string&) override {}
 };

@@ -1,9 +1,8 @@
 // The six service commands, against the Service Control Manager.
 #include "common/service_commands.h"
 
-#include <cstdio>
-
 #include "common/system_error_text.h"
+#include "common/text.h"
 
 namespace common {
 
@@ -15,15 +14,49 @@ using platform::ServiceState;
 
 }  // namespace
 
-void printToStandardOutput(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+ServiceCommandLine parseServiceCommandLine(const std::vector<std::string>& args) {
+  ServiceCommandLine line;
+  if (args.size() < 2) {
+    line.run = ServiceCommandLine::Run::kService;
+    return line;
+  }
+  const std::string& first = args[1];
+  if (first.empty() || (first[0] != '-' && first[0] != '/')) return line;
+  const std::string word = first.substr(1);
+  static const struct {
+    const char* word;
+    ServiceCommand command;
+  } kCommands[] = {{"install", ServiceCommand::kInstall}, {"remove", ServiceCommand::kRemove},
+                   {"mode", ServiceCommand::kMode},       {"start", ServiceCommand::kStart},
+                   {"stop", ServiceCommand::kStop},       {"permit", ServiceCommand::kPermit}};
+  for (const auto& c : kCommands) {
+    if (!equalsNoCase(word, c.word)) continue;
+    if (c.command == ServiceCommand::kMode) {
+      if (args.size() != 3) return line;
+      line.modeValue = args[2];
+    }
+    line.run = ServiceCommandLine::Run::kCommand;
+    line.command = c.command;
+    return line;
+  }
+  if (startsWithNoCase(word, "fore")) line.run = ServiceCommandLine::Run::kForeground;
+  if (startsWithNoCase(word, "chec")) line.run = ServiceCommandLine::Run::kCheck;
+  return line;
+}
+
+std::string serviceUsageLines(const std::string& argument0) {
+  std::string text;
+  for (const char* command : {" -install\n", " -remove\n", " -start\n", " -stop\n",
+                              " -mode auto | manual | disable\n", " -permit\n", " -foreground\n", " -check\n"}) {
+    text += argument0 + command;
+  }
+  return text;
 }
 
 ServiceCommands::ServiceCommands(const ServiceIdentity& identity, TextSink programLog,
-                                 platform::ServiceManager& manager, platform::Clock& clock, TextSink print)
+                                 platform::ServiceManager& manager, platform::Clock& clock, Console& console)
     : identity_(identity), programLog_(std::move(programLog)), manager_(manager), clock_(clock),
-      print_(std::move(print)) {}
+      console_(console) {}
 
 void ServiceCommands::run(ServiceCommand command, const std::string& modeValue) {
   switch (command) {
@@ -67,13 +100,13 @@ std::string ServiceCommands::lastErrorText() {
 
 bool ServiceCommands::programPath(std::string* path) {
   if (manager_.programPath(path)) return true;
-  print_("Unable to install " + identity_.displayName + " - " + lastErrorText() + "\n");
+  console_.print("Unable to install " + identity_.displayName + " - " + lastErrorText() + "\n");
   return false;
 }
 
 Handle ServiceCommands::openManager() {
   Handle manager = manager_.openManager();
-  if (!manager) print_("OpenSCManager failed - " + lastErrorText() + "\n");
+  if (!manager) console_.print("OpenSCManager failed - " + lastErrorText() + "\n");
   return manager;
 }
 
@@ -85,7 +118,7 @@ bool ServiceCommands::openManagerAndService(Handle* manager, Handle* service) {
   // The text is taken before the close, which may change the last error.
   std::string error = lastErrorText();
   manager_.close(*manager);
-  print_("OpenService failed - " + error + "\n");
+  console_.print("OpenService failed - " + error + "\n");
   return false;
 }
 
@@ -98,20 +131,20 @@ void ServiceCommands::install() {
   platform::ServiceDefinition d = definition(ServiceStartType::kOnDemand, path);
   Handle service = manager_.openService(manager, identity_.serviceName);
   if (service) {
-    print_("Modifying existing service...\n");
+    console_.print("Modifying existing service...\n");
     if (manager_.changeService(service, d, true)) {
-      print_(D + " modified.\n");
+      console_.print(D + " modified.\n");
     } else {
-      print_("ChangeService failed - " + lastErrorText() + "\n");
+      console_.print("ChangeService failed - " + lastErrorText() + "\n");
     }
     manager_.close(service);
   } else {
     service = manager_.createService(manager, d);
     if (service) {
-      print_(D + " installed.\n");
+      console_.print(D + " installed.\n");
       manager_.close(service);
     } else {
-      print_("CreateService failed - " + lastErrorText() + "\n");
+      console_.print("CreateService failed - " + lastErrorText() + "\n");
     }
   }
   manager_.close(manager);
@@ -134,7 +167,7 @@ void ServiceCommands::mode(const std::string& value) {
       startType = ServiceStartType::kDisabled;
       break;
     default:
-      print_("Invalid service 'start type' specified.\n");
+      console_.print("Invalid service 'start type' specified.\n");
       return;
   }
   std::string path;
@@ -143,9 +176,9 @@ void ServiceCommands::mode(const std::string& value) {
   Handle service = 0;
   if (!openManagerAndService(&manager, &service)) return;
   if (manager_.changeService(service, definition(startType, path), false)) {
-    print_(D + " modified.\n");
+    console_.print(D + " modified.\n");
   } else {
-    print_("ChangeService failed - " + lastErrorText() + "\n");
+    console_.print("ChangeService failed - " + lastErrorText() + "\n");
   }
   manager_.close(service);
   manager_.close(manager);
@@ -157,14 +190,14 @@ void ServiceCommands::waitWhileStopPending(Handle service, platform::ServiceStat
     if (!manager_.queryStatus(service, &now)) return;
     *status = now;
     if (now.state != ServiceState::kStopPending) return;
-    print_(".");
+    console_.print(".");
     clock_.sleepMs(kPollMs);
   }
 }
 
 bool ServiceCommands::stopAndWait(Handle service, platform::ServiceStatus* status) {
   if (!manager_.stopService(service, status)) return false;
-  print_("Stopping " + identity_.displayName + ".");
+  console_.print("Stopping " + identity_.displayName + ".");
   clock_.sleepMs(kPollMs);
   waitWhileStopPending(service, status);
   return true;
@@ -181,17 +214,17 @@ void ServiceCommands::remove() {
   // without a word about stopping.
   if (stopAndWait(service, &status)) {
     if (status.state == ServiceState::kStopped) {
-      print_("\nService " + D + " stopped.\n");
+      console_.print("\nService " + D + " stopped.\n");
     } else if (status.state == ServiceState::kRunning) {
-      print_("\nService " + D + " is disabled.\n");
+      console_.print("\nService " + D + " is disabled.\n");
     } else {
-      print_("\n" + D + " failed to stop.\n");
+      console_.print("\n" + D + " failed to stop.\n");
     }
   }
   if (manager_.deleteService(service)) {
-    print_(D + " removed.\n");
+    console_.print(D + " removed.\n");
   } else {
-    print_("DeleteService failed - " + lastErrorText() + "\n");
+    console_.print("DeleteService failed - " + lastErrorText() + "\n");
   }
   manager_.close(service);
   manager_.close(manager);
@@ -206,9 +239,9 @@ void ServiceCommands::start() {
     // The line comes a second later whatever state the service is in by
     // then: it says the start was ordered, not that the service is up.
     clock_.sleepMs(kPollMs);
-    print_(D + " service started.\n");
+    console_.print(D + " service started.\n");
   } else {
-    print_("StartService failed - " + lastErrorText() + "\n");
+    console_.print("StartService failed - " + lastErrorText() + "\n");
   }
   manager_.close(service);
   manager_.close(manager);
@@ -222,12 +255,12 @@ void ServiceCommands::stop() {
   platform::ServiceStatus status;
   if (stopAndWait(service, &status)) {
     if (status.state == ServiceState::kStopped) {
-      print_("\n" + D + " service is stopped.\n");
+      console_.print("\n" + D + " service is stopped.\n");
     } else {
-      print_("\n" + D + " service failed to stop.\n");
+      console_.print("\n" + D + " service failed to stop.\n");
     }
   } else {
-    print_(D + " service is already stopped.\n");
+    console_.print(D + " service is already stopped.\n");
   }
   manager_.close(service);
   manager_.close(manager);
@@ -238,7 +271,7 @@ void ServiceCommands::permit() {
   if (!programPath(&path)) return;
   Handle manager = openManager();
   if (!manager) return;
-  print_("Windows Service Manager Available.\n");
+  console_.print("Windows Service Manager Available.\n");
   manager_.close(manager);
 }
 

@@ -11,13 +11,15 @@
 //
 // Every outcome, failures included, is a printed message; none is returned,
 // because the program's exit code is 0 whatever happened. Tests pass a fake
-// manager, a fake clock (the one-second waits) and a print function that
-// collects the text.
+// manager, a fake clock (the one-second waits) and a console that
+// records the text.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "common/console.h"
 #include "common/service_identity.h"
 #include "platform/clock.h"
 #include "platform/service.h"
@@ -28,9 +30,26 @@ enum class ServiceCommand { kInstall, kMode, kRemove, kStart, kStop, kPermit };
 
 using TextSink = std::function<void(const std::string&)>;
 
-// Writes the text to standard output and flushes it, so that the dots of a
-// stopping service appear one by one.
-void printToStandardOutput(const std::string& text);
+// What the command line of a service program asks for. The first argument
+// decides; it must begin with "-" or "/", and the word after that is
+// compared without regard to case. The six service commands are whole
+// words, "-mode" with exactly one value; a word whose first four letters
+// are "fore" or "chec" asks for the foreground or the check run (the tunnel
+// sender has no check run and prints its usage instead).
+struct ServiceCommandLine {
+  enum class Run { kService, kCommand, kForeground, kCheck, kUsage };
+  Run run = Run::kUsage;
+  ServiceCommand command = ServiceCommand::kInstall;  // with kCommand
+  std::string modeValue;                               // with kCommand and kMode
+};
+
+// args are the whole command line, args[0] the program; none after it:
+// the service run.
+ServiceCommandLine parseServiceCommandLine(const std::vector<std::string>& args);
+
+// The lines of both programs' usage texts that follow their banners: one
+// line a command, each beginning with argument 0 as typed.
+std::string serviceUsageLines(const std::string& argument0);
 
 class ServiceCommands {
  public:
@@ -39,7 +58,7 @@ class ServiceCommands {
   explicit ServiceCommands(const ServiceIdentity& identity, TextSink programLog = TextSink(),
                            platform::ServiceManager& manager = platform::systemServiceManager(),
                            platform::Clock& clock = platform::systemClock(),
-                           TextSink print = printToStandardOutput);
+                           Console& console = standardOutput());
 
   // One command; modeValue is the value of -mode and unused otherwise.
   void run(ServiceCommand command, const std::string& modeValue = std::string());
@@ -87,7 +106,7 @@ class ServiceCommands {
   TextSink programLog_;
   platform::ServiceManager& manager_;
   platform::Clock& clock_;
-  TextSink print_;
+  Console& console_;
 };
 
 }  // namespace common

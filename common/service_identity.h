@@ -10,6 +10,9 @@ namespace common {
 struct ServiceIdentity {
   std::string serviceName;  // the key the manager knows the service by
   std::string displayName;  // the name shown to operators and in every command message
+  // The program name the service run's banner gives for help on the
+  // program arguments.
+  std::string helpName;
   std::vector<std::string> dependencies;  // services that must run first
   // Program-log lines written before -install and -remove, whatever their
   // outcome; empty: none.

@@ -1,4 +1,4 @@
-// The command lines of the two services and the program path splitting.
+// The service command line of the two services and the program path splitting.
 // Properties: the split parts put together give the directory and name
 // back, the base name holds no separator, and the usage texts hold the
 // argument they were given.
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "agent/entry.h"
+#include "common/service_commands.h"
 #include "fuzz_support.h"
-#include "tsend/command_line.h"
 #include "tsend/program_files.h"
 
 using fuzzsupport::printable;
@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!input.empty() && args.size() < 8) args.push_back(input.upTo('\0'));
   if (args.empty()) args.push_back(std::string());
 
-  agent::parseCommandLine(args);
-  tsend::parseCommandLine(args);
+  common::parseServiceCommandLine(args);
   const std::string& argument0 = args[0];
 
   agent::ProgramName name = agent::splitProgramName(argument0);
@@ -33,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_PROPERTY(files.logFile == files.baseName + ".log", printable(files.logFile));
 
   agent::usageText(argument0);
-  tsend::usageLines(argument0);
+  common::serviceUsageLines(argument0);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/console.h"
 #include "platform/net.h"
 
 namespace msgpost {
@@ -34,10 +35,6 @@ class UdpTransport : public Transport {
 };
 
 // Where msgpost's texts go (standard output in the program).
-class Console {
- public:
-  virtual ~Console() = default;
-  virtual void print(const std::string& text) = 0;
-};
+using common::Console;
 
 }  // namespace msgpost

@@ -2,21 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/program.h"
 #include "tsend/tunnel_sender.h"
-
-namespace {
-
-// msgpost, beside the program (the program directory is the current one).
-#ifdef _WIN32
-constexpr char kExitNoticeSender[] = ".\\msgpost.exe";
-#else
-constexpr char kExitNoticeSender[] = "./msgpost";
-#endif
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
-  tsend::TunnelSender sender(args, kExitNoticeSender);
+  // msgpost, beside the program (the program directory is the current one).
+  tsend::TunnelSender sender(args, platform::programInCurrentDirectory("msgpost"));
   return sender.run();
 }

@@ -1,7 +1,5 @@
 #include "tsend/tunnel_sender.h"
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -25,9 +23,6 @@ constexpr char kTitleLine[] = "\nQX-tsend, Vormetta Tunnel Sender Service.\n";
 constexpr char kNoticeLines[] =
     "Part of the Vormetta log-management product.\n"
     "Relays syslog messages and SNMP traps to a Vormetta server over TCP.\n";
-// How long the process waits, after the dispatcher has returned, for the
-// service's thread to finish its last step.
-constexpr int kServiceEndWaitMs = 10000;
 
 }  // namespace
 
@@ -41,20 +36,24 @@ TunnelSender::TunnelSender(std::vector<std::string> args, std::string exitNotice
 
 int TunnelSender::run() {
   startUp();
-  const Command command = parseCommandLine(args_);
-  switch (command) {
-    case Command::Service:
-      return dispatchService();
-    case Command::Foreground:
+  const common::ServiceCommandLine line = common::parseServiceCommandLine(args_);
+  switch (line.run) {
+    case common::ServiceCommandLine::Run::kService: {
+      common::ServiceRun service(common::tunnelSenderServiceIdentity(), *this, *system_.clock, *system_.console,
+                                 *system_.frame);
+      return service.run();
+    }
+    case common::ServiceCommandLine::Run::kForeground:
       foreground();
-    case Command::Install:
-    case Command::Remove:
-    case Command::Mode:
-    case Command::Start:
-    case Command::Stop:
-    case Command::Permit:
-      return serviceCommand(command);
-    case Command::Usage:
+    case common::ServiceCommandLine::Run::kCommand: {
+      common::ServiceCommands commands(
+          common::tunnelSenderServiceIdentity(), [this](const std::string& text) { log_.line(text); },
+          *system_.manager, *system_.clock, *system_.console);
+      commands.run(line.command, line.modeValue);
+      return 0;
+    }
+    case common::ServiceCommandLine::Run::kCheck:  // the tunnel sender has no configuration check
+    case common::ServiceCommandLine::Run::kUsage:
       break;
   }
   return usage();
@@ -71,12 +70,7 @@ void TunnelSender::startUp() {
 }
 
 void TunnelSender::print(const std::string& text) {
-  if (outputClosed_) return;
-  if (system_.print) {
-    system_.print(text);
-    return;
-  }
-  common::printToStandardOutput(text);
+  if (!outputClosed_) system_.console->print(text);
 }
 
 void TunnelSender::printBanner() {
@@ -85,88 +79,35 @@ void TunnelSender::printBanner() {
 
 int TunnelSender::usage() {
   printBanner();
-  print(usageLines(args_.empty() ? std::string() : args_[0]));
+  print(common::serviceUsageLines(args_.empty() ? std::string() : args_[0]));
   return 0;
 }
 
-int TunnelSender::serviceCommand(Command command) {
-  common::ServiceCommands commands(
-      common::tunnelSenderServiceIdentity(), [this](const std::string& line) { log_.line(line); }, *system_.manager,
-      *system_.clock, [this](const std::string& text) { print(text); });
-  switch (command) {
-    case Command::Install:
-      commands.run(common::ServiceCommand::kInstall);
-      break;
-    case Command::Remove:
-      commands.run(common::ServiceCommand::kRemove);
-      break;
-    case Command::Mode:
-      commands.run(common::ServiceCommand::kMode, args_[2]);
-      break;
-    case Command::Start:
-      commands.run(common::ServiceCommand::kStart);
-      break;
-    case Command::Stop:
-      commands.run(common::ServiceCommand::kStop);
-      break;
-    default:
-      commands.run(common::ServiceCommand::kPermit);
-      break;
-  }
-  return 0;
-}
-
-int TunnelSender::dispatchService() {
-  print("\nThe Vormetta Tunnel Sender Service is running.\n");
-  print("Type \"QX-tsend.exe ?\" for help on program arguments...\n");
-  print("CTRL+C to end execution.\n\n");
-  const std::string& name = common::tunnelSenderServiceIdentity().serviceName;
-  if (!system_.frame->runDispatcher(name, [this] { serviceMain(); })) fatalError("dispatch_service failed.");
-  std::unique_lock<std::mutex> lock(endMutex_);
-  endSignal_.wait_for(lock, std::chrono::milliseconds(kServiceEndWaitMs), [this] { return serviceEnded_; });
-  return 0;
-}
-
-void TunnelSender::serviceMain() {
-  system_.frame->closeStandardStreams();
+bool TunnelSender::startService(int*) {
   outputClosed_ = true;
   log_.line("Service started.");
   loadConfiguration();
   createEngine();
+  return true;
+}
 
-  // A handler that cannot be registered leaves no status handle: the
-  // first report below then fails and ends the process.
-  reporter_ = std::make_unique<common::ServiceStatusReporter>(*system_.frame);
-  system_.frame->registerControlHandler(common::tunnelSenderServiceIdentity().serviceName,
-                                        [this](unsigned long control) { controlHandler(control); });
-  report(platform::ServiceState::kStartPending, 3000);
-  report(platform::ServiceState::kRunning);
-
+void TunnelSender::beginMainLoop() {
   log_.line("Beginning main loop.");
   engine_->openListeners();
-  // A stop ordered during a step ends the loop after that step.
-  while (!stop_) engine_->step();
-  log_.line("Normal program exit.");
-  std::lock_guard<std::mutex> lock(endMutex_);
-  serviceEnded_ = true;
-  endSignal_.notify_all();
 }
 
-void TunnelSender::controlHandler(unsigned long control) {
-  if (control != platform::kServiceControlStop) return;
-  log_.line("Service controlled stop ordered...");
-  report(platform::ServiceState::kStopPending);
-  log_.line("System shutdown ordered.");
-  system_.clock->sleepMs(1000);
-  report(platform::ServiceState::kStopped);
-  stop_ = true;
+bool TunnelSender::pass(int*) {
+  engine_->step();
+  return true;
 }
 
-void TunnelSender::report(platform::ServiceState state, unsigned long waitHint) {
-  if (!system_.frame->hasStatusHandle() || !reporter_->report(state, 0, waitHint)) {
-    fatalError("SetServiceStatus failed.");
-  }
-}
+void TunnelSender::shutdown() { log_.line("System shutdown ordered."); }
+
+void TunnelSender::endMainLoop() { log_.line("Normal program exit."); }
+
+void TunnelSender::programLog(const std::string& line) { log_.line(line); }
+
+void TunnelSender::frameError(const std::string& text) { fatalError(text); }
 
 void TunnelSender::loadConfiguration() {
   ConfigList list;

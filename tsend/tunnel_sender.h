@@ -4,17 +4,14 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "common/service_status.h"
+#include "common/console.h"
+#include "common/service_run.h"
 #include "platform/clock.h"
 #include "platform/service.h"
-#include "tsend/command_line.h"
 #include "tsend/exit_notice.h"
 #include "tsend/program_files.h"
 #include "tsend/program_log.h"
@@ -31,10 +28,10 @@ struct TunnelSenderSystem {
   platform::ServiceManager* manager = &platform::systemServiceManager();
   platform::ServiceFrame* frame = &platform::systemServiceFrame();
   ProgramRunner runner = runAndWait;
-  std::function<void(const std::string&)> print;  // empty: standard output
+  common::Console* console = &common::standardOutput();
 };
 
-class TunnelSender {
+class TunnelSender : private common::ServiceBody {
  public:
   // exitNoticeSender is msgpost's name relative to the program directory
   // ("./msgpost.exe" on Windows).
@@ -53,11 +50,17 @@ class TunnelSender {
   void print(const std::string& text);
   void printBanner();
   int usage();
-  int serviceCommand(Command command);
-  int dispatchService();
-  void serviceMain();
-  void controlHandler(unsigned long control);
-  void report(platform::ServiceState state, unsigned long waitHint = 0);
+
+  // The service body: configuration and engine, listeners, one step, the
+  // shutdown line; every frame failure is a fatal error.
+  bool startService(int* exitCode) override;
+  void beginMainLoop() override;
+  bool pass(int* exitCode) override;
+  void shutdown() override;
+  void endMainLoop() override;
+  void programLog(const std::string& line) override;
+  [[noreturn]] void frameError(const std::string& text) override;
+
   void loadConfiguration();
   // The relay engine on the settings, with its key stream built.
   void createEngine();
@@ -74,15 +77,7 @@ class TunnelSender {
   // 3 until the configuration has been read; the destination is empty until then.
   int errorSeverity_ = 3;
   std::unique_ptr<RelayEngine> engine_;
-  std::unique_ptr<common::ServiceStatusReporter> reporter_;
-  // Set once by the control handler, read by the main loop between steps.
-  std::atomic<bool> stop_{false};
   std::atomic<bool> outputClosed_{false};
-  // The dispatcher may return as soon as the stopped state is reported;
-  // the service's own thread still has its last step and log line to do.
-  std::mutex endMutex_;
-  std::condition_variable endSignal_;
-  bool serviceEnded_ = false;
 };
 
 }  // namespace tsend

@@ -37,7 +37,7 @@ class InstantClock : public platform::Clock {
   void sleepMs(int) override {}
 };
 
-class SilentConsole : public agent::Console {
+class SilentConsole : public common::Console {
  public:
   void print(const std::string&) override {}
 };

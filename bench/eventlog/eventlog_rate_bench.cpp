@@ -37,12 +37,12 @@
 #include <thread>
 #include <vector>
 
-#include "agent/console.h"
 #include "agent/event_log_monitor.h"
 #include "agent/event_record.h"
 #include "agent/event_render.h"
 #include "agent/output.h"
 #include "agent/selection.h"
+#include "common/console.h"
 #include "platform/env.h"
 #include "platform/eventlog.h"
 #include "platform/hostroot.h"
@@ -79,7 +79,7 @@ class OneHourClock : public platform::SystemClock {
   }
 };
 
-class SilentConsole : public agent::Console {
+class SilentConsole : public common::Console {
  public:
   void print(const std::string&) override {}
 };

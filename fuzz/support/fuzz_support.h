@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "agent/console.h"
 #include "agent/message_sink.h"
 #include "agent/remote_protocol.h"
+#include "common/console.h"
 #include "platform/clock.h"
 
 namespace fuzzsupport {
@@ -107,7 +107,7 @@ class RecordingSink : public agent::MessageSink {
   std::vector<std::string> errors;
 };
 
-class RecordingConsole : public agent::Console {
+class RecordingConsole : public common::Console {
  public:
   void print(const std::string& text) override { printed += text; }
   std::string printed;

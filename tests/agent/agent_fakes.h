@@ -5,21 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "agent/console.h"
+#include "recording_console.h"
 #include "recording_sink.h"
 
 namespace agenttest {
 
-class RecordingConsole : public agent::Console {
- public:
-  void print(const std::string& text) override { text_ += text; }
-  const std::string& text() const { return text_; }
-  void clear() { text_.clear(); }
-
- private:
-  std::string text_;
-};
-
+using testsupport::RecordingConsole;
 using testsupport::RecordingSink;
 using testsupport::SentMessage;
 

@@ -4,8 +4,6 @@
 
 namespace {
 
-using agent::AgentCommand;
-
 TEST(ProgramName, DirectoryAndBaseName) {
   const struct {
     std::string argument;
@@ -35,40 +33,6 @@ TEST(ProgramName, DirectoryAndBaseName) {
   EXPECT_EQ(f.handoffTemporary, "QX-sysmsg.cnf_tmp");
   EXPECT_EQ(f.handoffLock, "QX-sysmsg.cnf_lck");
   EXPECT_EQ(f.handoffNew, "QX-sysmsg.cnf_new");
-}
-
-TEST(CommandLine, Dispatch) {
-  const struct {
-    std::vector<std::string> args;
-    AgentCommand command;
-  } cases[] = {
-      {{"QX-sysmsg"}, AgentCommand::Service},
-      {{"QX-sysmsg", "-install"}, AgentCommand::Install},
-      {{"QX-sysmsg", "/INSTALL"}, AgentCommand::Install},
-      {{"QX-sysmsg", "-remove"}, AgentCommand::Remove},
-      {{"QX-sysmsg", "-mode", "auto"}, AgentCommand::Mode},
-      {{"QX-sysmsg", "-Mode", "x"}, AgentCommand::Mode},
-      {{"QX-sysmsg", "-mode"}, AgentCommand::Usage},
-      {{"QX-sysmsg", "-mode", "a", "b"}, AgentCommand::Usage},
-      {{"QX-sysmsg", "-start"}, AgentCommand::Start},
-      {{"QX-sysmsg", "-stop"}, AgentCommand::Stop},
-      {{"QX-sysmsg", "-permit"}, AgentCommand::Permit},
-      {{"QX-sysmsg", "-FOREGROUND"}, AgentCommand::Foreground},
-      {{"QX-sysmsg", "/fore"}, AgentCommand::Foreground},
-      {{"QX-sysmsg", "-foreXYZ"}, AgentCommand::Foreground},
-      {{"QX-sysmsg", "-for"}, AgentCommand::Usage},
-      {{"QX-sysmsg", "-checking"}, AgentCommand::Check},
-      {{"QX-sysmsg", "/CHEC"}, AgentCommand::Check},
-      {{"QX-sysmsg", "install"}, AgentCommand::Usage},
-      {{"QX-sysmsg", "-help"}, AgentCommand::Usage},
-      {{"QX-sysmsg", "-installed"}, AgentCommand::Usage},
-      {{"QX-sysmsg", "?"}, AgentCommand::Usage},
-      {{"QX-sysmsg", ""}, AgentCommand::Usage},
-      {{"QX-sysmsg", "-"}, AgentCommand::Usage},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(agent::parseCommandLine(c.args), c.command) << (c.args.size() > 1 ? c.args[1] : "(none)");
-  }
 }
 
 TEST(Usage, Text) {

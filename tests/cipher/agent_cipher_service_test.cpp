@@ -14,6 +14,7 @@
 #include "agent/cipher_key.h"
 #include "common/key_file.h"
 #include "common/payload.h"
+#include "recording_console.h"
 #include "test_support.h"
 
 namespace {
@@ -22,11 +23,6 @@ using testsupport::writeFile;
 
 const char kKeyDate[] = "4d2b1a00";  // 2011/01/10 14:38:56 UTC
 const char kKeyText[] = "service key text";
-
-class QuietConsole : public agent::Console {
- public:
-  void print(const std::string&) override {}
-};
 
 // Calls a hook in its first pass (the stop control arriving).
 class HookSource : public agent::MessageSource {
@@ -63,7 +59,7 @@ class AgentCipherService : public testsupport::TempDirTest {
 
 TEST_F(AgentCipherService, StartupMessageCarriesTheKeyDate) {
   testsupport::FakeClock clock;  // local time is UTC
-  QuietConsole console;
+  testsupport::RecordingConsole console;
   agent::Agent agent(agent::agentFiles(dir.file("QX-sysmsg")), clock, console);
   agent.setCipher(agent::loadCipherKey(agent.files().keyFile, agent.output(), clock));
   servicetest::FakeServiceFrame frame;

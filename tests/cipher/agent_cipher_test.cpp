@@ -18,7 +18,7 @@ using testsupport::readFile;
 using testsupport::splitLines;
 using testsupport::writeFile;
 
-class QuietConsole : public agent::Console {
+class QuietConsole : public common::Console {
  public:
   void print(const std::string&) override {}
 };

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "agent/agent.h"
-#include "agent/console.h"
 #include "agent/parts.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "recording_console.h"
 #include "test_support.h"
 
 namespace {
@@ -18,11 +18,6 @@ namespace {
 using testsupport::appendFile;
 using testsupport::writeFile;
 using Texts = std::vector<std::string>;
-
-class NullConsole : public agent::Console {
- public:
-  void print(const std::string&) override {}
-};
 
 // Datagrams without their zero bytes.
 Texts withoutZero(Texts datagrams) {
@@ -48,7 +43,7 @@ class LogFileAgentTest : public testsupport::TempDirTest {
 
   testsupport::UdpReceiver receiver;
   testsupport::FakeClock clock;
-  NullConsole console;
+  testsupport::RecordingConsole console;
   agent::Agent agent;
 };
 

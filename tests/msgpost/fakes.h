@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "msgpost/transport.h"
+#include "recording_console.h"
 
 namespace msgposttest {
 
@@ -48,10 +49,5 @@ class FakeTransport : public msgpost::Transport {
   int error_ = 0;
 };
 
-class FakeConsole : public msgpost::Console {
- public:
-  void print(const std::string& t) override { text += t; }
-  std::string text;
-};
 
 }  // namespace msgposttest

@@ -10,7 +10,7 @@
 
 namespace {
 
-using msgposttest::FakeConsole;
+using testsupport::RecordingConsole;
 using msgposttest::FakeTransport;
 
 class MsgpostTest : public testsupport::TempDirTest {
@@ -26,7 +26,7 @@ class MsgpostTest : public testsupport::TempDirTest {
   msgpost::Environment env;
   FakeTransport transport;
   testsupport::FakeClock clock;
-  FakeConsole console;
+  RecordingConsole console;
 };
 
 TEST_F(MsgpostTest, UsageBannerAndWrongNumber) {
@@ -44,9 +44,9 @@ TEST_F(MsgpostTest, UsageBannerAndWrongNumber) {
       {{"h", "m", "1", "2", "3"}, 1, "ERROR: Wrong number of parameters.\n" + usage},
   };
   for (const auto& c : cases) {
-    console.text.clear();
+    console.clear();
     EXPECT_EQ(run(c.args), c.status) << c.args.size();
-    EXPECT_EQ(console.text, c.text) << c.args.size();
+    EXPECT_EQ(console.text(), c.text) << c.args.size();
   }
   EXPECT_TRUE(transport.attempts.empty());
 }
@@ -105,9 +105,9 @@ TEST_F(MsgpostTest, StartUpRefusalsInTheirOrder) {
       {{"1234567890123456:514", "x"}, "ERROR: Host argument too long (more than 19 characters).\n"},
   };
   for (const auto& c : cases) {
-    console.text.clear();
+    console.clear();
     EXPECT_EQ(run(c.args), 1) << c.args[0];
-    EXPECT_EQ(console.text, c.text) << c.args[0];
+    EXPECT_EQ(console.text(), c.text) << c.args[0];
   }
   EXPECT_TRUE(transport.attempts.empty());
   EXPECT_FALSE(transport.opened);
@@ -128,26 +128,26 @@ TEST_F(MsgpostTest, PriorityFacilityAndPortReachTheDatagram) {
   };
   for (const auto& c : cases) {
     transport = FakeTransport();
-    console.text.clear();
+    console.clear();
     EXPECT_EQ(run(c.args), 1) << c.args[0];
     ASSERT_EQ(transport.sent.size(), 1u) << c.args[0];
     EXPECT_EQ(transport.sent[0], c.datagram);
     EXPECT_EQ(transport.destinations[0].address, 0x7f000001u);
     EXPECT_EQ(transport.destinations[0].port, c.port);
-    EXPECT_EQ(console.text, "");
+    EXPECT_EQ(console.text(), "");
   }
 }
 
 TEST_F(MsgpostTest, HostNameResolvesToItsDottedAddress) {
   EXPECT_EQ(run({"localhost", "-stdin"}), 0);
-  EXPECT_EQ(console.text.rfind("Send to: 127.", 0), 0u) << console.text;
-  EXPECT_NE(console.text.find(" - Ctrl+C to exit.\n"), std::string::npos);
+  EXPECT_EQ(console.text().rfind("Send to: 127.", 0), 0u) << console.text();
+  EXPECT_NE(console.text().find(" - Ctrl+C to exit.\n"), std::string::npos);
 }
 
 TEST_F(MsgpostTest, SocketFailure) {
   transport.openSucceeds = false;
   EXPECT_EQ(run({"127.0.0.1", "x"}), 1);
-  EXPECT_EQ(console.text, "ERROR: Cannot make socket.\n");
+  EXPECT_EQ(console.text(), "ERROR: Cannot make socket.\n");
 }
 
 TEST_F(MsgpostTest, EncryptScramblesSingleMessagesOnly) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-using msgposttest::FakeConsole;
+using testsupport::RecordingConsole;
 using msgposttest::FakeTransport;
 
 const platform::Endpoint kTo{0x0a000005, 514};
@@ -20,7 +20,7 @@ class SingleMessageTest : public ::testing::Test {
   }
   FakeTransport transport;
   testsupport::FakeClock clock;
-  FakeConsole console;
+  RecordingConsole console;
 };
 
 TEST_F(SingleMessageTest, SendsPriorityTextAndZeroByteThenExitsOne) {
@@ -30,7 +30,7 @@ TEST_F(SingleMessageTest, SendsPriorityTextAndZeroByteThenExitsOne) {
   EXPECT_EQ(transport.destinations[0].address, kTo.address);
   EXPECT_EQ(transport.destinations[0].port, kTo.port);
   EXPECT_TRUE(transport.closed);
-  EXPECT_EQ(console.text, "");
+  EXPECT_EQ(console.text(), "");
   EXPECT_TRUE(clock.sleeps.empty());
 }
 
@@ -45,11 +45,11 @@ TEST_F(SingleMessageTest, FailedOrShortSendReportsTheCountInHexAndIsNotRetried) 
   };
   for (const auto& c : cases) {
     FakeTransport t;
-    FakeConsole out;
+    RecordingConsole out;
     t.script = {c.result};
     EXPECT_EQ(msgpost::sendSingleMessage("disk full", 15, false, kTo, t, clock, out), 1);
     EXPECT_EQ(t.attempts.size(), 1u);
-    EXPECT_EQ(out.text, c.text);
+    EXPECT_EQ(out.text(), c.text);
   }
 }
 
@@ -85,20 +85,20 @@ TEST_F(SingleMessageTest, MessageBeyondTheBuffersIsRefusedNotCut) {
   for (const auto& c : cases) {
     ASSERT_EQ(msgpost::maxMessageLength(c.priority, c.scramble), c.fits);
     FakeTransport ok;
-    FakeConsole okOut;
+    RecordingConsole okOut;
     msgpost::sendSingleMessage(std::string(c.fits, 'm'), c.priority, c.scramble, kTo, ok, clock, okOut);
     ASSERT_EQ(ok.sent.size(), 1u);
     EXPECT_LE(ok.sent[0].size(), msgpost::kMessageBufferSize);
-    EXPECT_EQ(okOut.text, "");
+    EXPECT_EQ(okOut.text(), "");
 
     FakeTransport over;
-    FakeConsole overOut;
+    RecordingConsole overOut;
     EXPECT_EQ(msgpost::sendSingleMessage(std::string(c.fits + 1, 'm'), c.priority, c.scramble, kTo, over, clock,
                                          overOut),
               1);
     EXPECT_TRUE(over.attempts.empty());
     EXPECT_TRUE(over.closed);
-    EXPECT_EQ(overOut.text, "ERROR: Message too long (" + std::to_string(c.fits + 1) + " characters, at most " +
+    EXPECT_EQ(overOut.text(), "ERROR: Message too long (" + std::to_string(c.fits + 1) + " characters, at most " +
                                 std::to_string(c.fits) + ").\n");
   }
 }

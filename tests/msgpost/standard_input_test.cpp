@@ -9,7 +9,7 @@
 
 namespace {
 
-using msgposttest::FakeConsole;
+using testsupport::RecordingConsole;
 using msgposttest::FakeTransport;
 
 class StandardInputTest : public testsupport::TempDirTest {
@@ -29,13 +29,13 @@ class StandardInputTest : public testsupport::TempDirTest {
   msgpost::StandardInputSettings settings{15, 10, 5, platform::Endpoint{0x7f000001, 514}, "127.0.0.1"};
   FakeTransport transport;
   testsupport::FakeClock clock;
-  FakeConsole console;
+  RecordingConsole console;
 };
 
 TEST_F(StandardInputTest, CarriageReturnsEmptyLinesLeadingBlanksAndUnterminatedLast) {
   EXPECT_EQ(run("a\r\n\r\n  b\nlast"), 0);
   EXPECT_EQ(transport.sent, (std::vector<std::string>{"<15>a", "<15>b"}));
-  EXPECT_EQ(console.text, "Send to: 127.0.0.1 - Ctrl+C to exit.\n");
+  EXPECT_EQ(console.text(), "Send to: 127.0.0.1 - Ctrl+C to exit.\n");
   // Each sent line: the pause setting, then the fixed 10 ms; the empty line none.
   EXPECT_EQ(clock.sleeps, (std::vector<int>{10, 10, 10, 10}));
 }
@@ -77,7 +77,7 @@ TEST_F(StandardInputTest, RetriesBackOffLinearlyUntilSent) {
   EXPECT_EQ(transport.attempts.size(), 5u);
   EXPECT_EQ(transport.sent, (std::vector<std::string>{"<15>one", "<15>two"}));
   EXPECT_EQ(clock.sleeps, (std::vector<int>{10, 20, 30, 10, 10, 10, 10}));
-  EXPECT_EQ(console.text, "Send to: 127.0.0.1 - Ctrl+C to exit.\n");
+  EXPECT_EQ(console.text(), "Send to: 127.0.0.1 - Ctrl+C to exit.\n");
 }
 
 TEST_F(StandardInputTest, BypassAfterRetriesReportsErrnoAndGoesOn) {
@@ -86,7 +86,7 @@ TEST_F(StandardInputTest, BypassAfterRetriesReportsErrnoAndGoesOn) {
   EXPECT_EQ(transport.attempts.size(), 7u);
   EXPECT_EQ(transport.sent, (std::vector<std::string>{"<15>two"}));
   EXPECT_EQ(clock.sleeps, (std::vector<int>{10, 20, 30, 40, 50, 10, 10, 10}));
-  EXPECT_EQ(console.text,
+  EXPECT_EQ(console.text(),
             "Send to: 127.0.0.1 - Ctrl+C to exit.\n"
             "ERROR: Bypassing message. (Errno: 10065)\n"
             "Message: <15>one\n");
@@ -123,7 +123,7 @@ TEST_F(StandardInputTest, EleventhBypassEndsTheRunBeforeTheNextRead) {
   for (int i = 1; i <= 15; ++i) input += "line" + std::to_string(i) + "\n";
   EXPECT_EQ(run(input), 0);
   EXPECT_EQ(transport.attempts.size(), 11u);
-  const std::vector<std::string> lines = testsupport::splitLines(console.text);
+  const std::vector<std::string> lines = testsupport::splitLines(console.text());
   ASSERT_EQ(lines.size(), 1u + 2 * 11 + 1);
   EXPECT_EQ(lines[21], "ERROR: Bypassing message. (Errno: 10065)");
   EXPECT_EQ(lines[22], "Message: <15>line11");
@@ -136,7 +136,7 @@ TEST_F(StandardInputTest, TenBypassesAreNotYetTooMany) {
   std::string input;
   for (int i = 1; i <= 10; ++i) input += "l\n";
   EXPECT_EQ(run(input), 0);
-  EXPECT_EQ(console.text.find("TOO MANY"), std::string::npos);
+  EXPECT_EQ(console.text().find("TOO MANY"), std::string::npos);
 }
 
 }  // namespace

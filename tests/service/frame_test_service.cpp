@@ -20,7 +20,8 @@
 namespace {
 
 const common::ServiceIdentity& frameTestIdentity() {
-  static const common::ServiceIdentity identity{"Vormetta Frame Test", "Vormetta Frame Test Service", {}, "", ""};
+  static const common::ServiceIdentity identity{"Vormetta Frame Test", "Vormetta Frame Test Service",
+                                                "vm-frame-test-service", {}, "", ""};
   return identity;
 }
 

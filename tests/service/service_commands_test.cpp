@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_service_manager.h"
+#include "recording_console.h"
 #include "test_support.h"
 
 namespace {
@@ -21,10 +22,12 @@ class ServiceCommandsTest : public ::testing::Test {
  protected:
   ServiceCommandsTest()
       : commands(common::agentServiceIdentity(), [this](const std::string& line) { logLines.push_back(line); },
-                 manager, clock, [this](const std::string& text) {
-                   out += text;
-                   printedAtMs.push_back(clock.monotonicMs());
-                 }) {}
+                 manager, clock, console) {
+    console.onPrint = [this](const std::string& text) {
+      out += text;
+      printedAtMs.push_back(clock.monotonicMs());
+    };
+  }
 
   void TearDown() override { EXPECT_EQ(manager.openHandles(), 0) << "a handle was left open"; }
 
@@ -46,6 +49,7 @@ class ServiceCommandsTest : public ::testing::Test {
   std::string out;
   std::vector<std::int64_t> printedAtMs;
   std::vector<std::string> logLines;
+  testsupport::RecordingConsole console;
   common::ServiceCommands commands;
 };
 
@@ -293,11 +297,12 @@ TEST_F(ServiceCommandsTest, Permit) {
 TEST(TunnelSenderServiceCommands, IdentityNamesDependencyAndLogsBeforeInstallAndRemove) {
   FakeServiceManager manager;
   testsupport::FakeClock clock;
-  std::string out;
   std::vector<std::string> events;
+  testsupport::RecordingConsole console;
+  console.onPrint = [&](const std::string& text) { events.push_back("print " + text); };
   common::ServiceCommands commands(
       common::tunnelSenderServiceIdentity(), [&](const std::string& line) { events.push_back("log " + line); },
-      manager, clock, [&](const std::string& text) { events.push_back("print " + text); });
+      manager, clock, console);
   commands.run(common::ServiceCommand::kInstall);
   const auto& d = manager.services.at("Vormetta Tunnel Sender").definition;
   EXPECT_EQ(d.displayName, "Vormetta Tunnel Sender Service");
@@ -321,13 +326,68 @@ TEST(TunnelSenderServiceCommands, IdentityNamesDependencyAndLogsBeforeInstallAnd
 // case is built for the host only.
 #ifndef _WIN32
 TEST(ServiceCommandsOnThisSystem, HostWithoutManagerPrintsTheManagerFailure) {
-  std::string out;
+  testsupport::RecordingConsole console;
   common::ServiceCommands commands(common::agentServiceIdentity(), common::TextSink(),
-                                   platform::systemServiceManager(), platform::systemClock(),
-                                   [&](const std::string& text) { out += text; });
+                                   platform::systemServiceManager(), platform::systemClock(), console);
   commands.permit();
-  EXPECT_EQ(out, "OpenSCManager failed - There is no Service Control Manager on this system. (0x26)\n");
+  EXPECT_EQ(console.text(), "OpenSCManager failed - There is no Service Control Manager on this system. (0x26)\n");
 }
 #endif  // !_WIN32
+
+// Both programs' command lines: the agent's and the tunnel sender's cases
+// in one table (the tunnel sender prints its usage for the check run).
+TEST(ServiceCommandLine, Dispatch) {
+  using Run = common::ServiceCommandLine::Run;
+  using common::ServiceCommand;
+  const struct {
+    std::vector<std::string> args;
+    Run run;
+    ServiceCommand command;
+    std::string modeValue;
+  } cases[] = {
+      {{"QX-sysmsg"}, Run::kService, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", "-install"}, Run::kCommand, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", "/INSTALL"}, Run::kCommand, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", "-remove"}, Run::kCommand, ServiceCommand::kRemove, ""},
+      {{"QX-sysmsg", "-mode", "auto"}, Run::kCommand, ServiceCommand::kMode, "auto"},
+      {{"QX-sysmsg", "-Mode", "x"}, Run::kCommand, ServiceCommand::kMode, "x"},
+      {{"QX-sysmsg", "-mode"}, Run::kUsage, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", "-mode", "a", "b"}, Run::kUsage, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", "-start"}, Run::kCommand, ServiceCommand::kStart, ""},
+      {{"QX-sysmsg", "-stop"}, Run::kCommand, ServiceCommand::kStop, ""},
+      {{"QX-tsend", "-Stop"}, Run::kCommand, ServiceCommand::kStop, ""},
+      {{"QX-sysmsg", "-permit"}, Run::kCommand, ServiceCommand::kPermit, ""},
+      {{"QX-sysmsg", "-FOREGROUND"}, Run::kForeground, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", "/fore"}, Run::kForeground, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", "-foreXYZ"}, Run::kForeground, ServiceCommand::kInstall, ""},
+      {{"QX-tsend", "/FOREver"}, Run::kForeground, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", "-for"}, Run::kUsage, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", "-checking"}, Run::kCheck, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", "/CHEC"}, Run::kCheck, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", "install"}, Run::kUsage, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", "-help"}, Run::kUsage, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", "-installed"}, Run::kUsage, ServiceCommand::kInstall, ""},
+      {{"QX-tsend", "-installx"}, Run::kUsage, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", "?"}, Run::kUsage, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", ""}, Run::kUsage, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg", "-"}, Run::kUsage, ServiceCommand::kInstall, ""},
+  };
+  for (const auto& c : cases) {
+    const common::ServiceCommandLine line = common::parseServiceCommandLine(c.args);
+    const std::string what = c.args.size() > 1 ? c.args[1] : "(none)";
+    EXPECT_EQ(line.run, c.run) << what;
+    if (c.run == Run::kCommand) {
+      EXPECT_EQ(line.command, c.command) << what;
+    }
+    EXPECT_EQ(line.modeValue, c.modeValue) << what;
+  }
+}
+
+TEST(ServiceCommandLine, UsageLinesNameArgumentZero) {
+  EXPECT_EQ(common::serviceUsageLines("C:\\QX-tsend.exe"),
+            "C:\\QX-tsend.exe -install\nC:\\QX-tsend.exe -remove\nC:\\QX-tsend.exe -start\nC:\\QX-tsend.exe -stop\n"
+            "C:\\QX-tsend.exe -mode auto | manual | disable\nC:\\QX-tsend.exe -permit\n"
+            "C:\\QX-tsend.exe -foreground\nC:\\QX-tsend.exe -check\n");
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "fake_relay_io.h"
 #include "platform/files.h"
+#include "recording_console.h"
 #include "test_support.h"
 
 namespace {
@@ -43,10 +44,21 @@ class TunnelSenderServiceTest : public testsupport::TempDirTest {
   // The frame makes the program directory the current one.
   void TearDown() override { platform::setCurrentDirectory(previousDirectory); }
 
+  // The scripted network, the fake frame and a recording console.
+  tsend::TunnelSenderSystem system() {
+    tsend::TunnelSenderSystem s;
+    s.clock = &clock;
+    s.io = &io;
+    s.frame = &frame;
+    s.console = &console;
+    return s;
+  }
+
   std::string previousDirectory;
   testsupport::FakeClock clock;
   tsendtest::FakeRelayIo io{clock};
   FakeServiceFrame frame;
+  testsupport::RecordingConsole console;
 };
 
 TEST_F(TunnelSenderServiceTest, RunsUntilTheStopControl) {
@@ -61,18 +73,12 @@ TEST_F(TunnelSenderServiceTest, RunsUntilTheStopControl) {
     frame.handler(4);
     frame.handler(platform::kServiceControlStop);
   };
-  std::string printed;
-  tsend::TunnelSenderSystem system;
-  system.clock = &clock;
-  system.io = &io;
-  system.frame = &frame;
-  system.print = [&](const std::string& t) { printed += t; };
-  tsend::TunnelSender sender({dir.file("QX-tsend.exe")}, "./msgpost.exe", system);
+  tsend::TunnelSender sender({dir.file("QX-tsend.exe")}, "./msgpost.exe", system());
   EXPECT_EQ(sender.run(), 0);
 
   EXPECT_EQ(frame.dispatchedName, "Vormetta Tunnel Sender");
   EXPECT_EQ(frame.handlerName, "Vormetta Tunnel Sender");
-  EXPECT_EQ(printed,
+  EXPECT_EQ(console.text(),
             "\nThe Vormetta Tunnel Sender Service is running.\nType \"QX-tsend.exe ?\" for help on program "
             "arguments...\nCTRL+C to end execution.\n\n");
   EXPECT_TRUE(frame.streamsClosed);
@@ -105,6 +111,19 @@ TEST_F(TunnelSenderServiceTest, RunsUntilTheStopControl) {
   // The step under way when the stop came was finished: start-up notice
   // and the datagram.
   EXPECT_EQ(io.delivered.size(), 2u);
+}
+
+// The usage lists -check, but the tunnel sender has no check run: the word
+// prints the usage like any other it does not know.
+TEST_F(TunnelSenderServiceTest, CheckPrintsTheUsage) {
+  const std::string program = dir.file("QX-tsend.exe");
+  tsend::TunnelSender sender({program, "-check"}, "./msgpost.exe", system());
+  EXPECT_EQ(sender.run(), 0);
+  EXPECT_EQ(console.text().rfind("\nQX-tsend, Vormetta Tunnel Sender Service.\n", 0), 0u) << console.text();
+  const std::string tail = program + " -foreground\n" + program + " -check\n";
+  ASSERT_GE(console.text().size(), tail.size());
+  EXPECT_EQ(console.text().substr(console.text().size() - tail.size()), tail);
+  EXPECT_TRUE(frame.dispatchedName.empty());
 }
 
 }  // namespace
