@@ -11,8 +11,10 @@
 
 namespace agent {
 
+using platform::EventRecordContent;
 using platform::EventRecordHeader;
 using platform::kEventRecordHeaderSize;
+using platform::parseEventRecord;
 using platform::readEventRecordHeader;
 
 // The same built-in contact as every other program of the system.

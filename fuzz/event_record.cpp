@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "agent/event_record.h"
+#include "platform/event_record.h"
 #include "fuzz_support.h"
 
 namespace {
 
-bool sameContent(const agent::EventRecordContent& a, const agent::EventRecordContent& b) {
-  const agent::EventRecordHeader& x = a.header;
-  const agent::EventRecordHeader& y = b.header;
+bool sameContent(const platform::EventRecordContent& a, const platform::EventRecordContent& b) {
+  const platform::EventRecordHeader& x = a.header;
+  const platform::EventRecordHeader& y = b.header;
   return x.recordNumber == y.recordNumber && x.timeGenerated == y.timeGenerated && x.timeWritten == y.timeWritten &&
          x.eventId == y.eventId && x.eventType == y.eventType && x.eventCategory == y.eventCategory &&
          x.closingRecordNumber == y.closingRecordNumber && a.sourceName == b.sourceName &&
@@ -32,11 +32,11 @@ std::u16string units(const std::string& bytes, bool wide) {
   return out;
 }
 
-void roundTrip(const agent::EventRecordContent& content, bool wide) {
-  std::vector<unsigned char> bytes = agent::buildEventRecord(content, wide);
-  FUZZ_PROPERTY(agent::isWellFormedEventRecord(bytes.data(), bytes.size()), "a built record is well formed");
-  agent::EventRecordContent back;
-  FUZZ_PROPERTY(agent::parseEventRecord(bytes.data(), bytes.size(), wide, &back), "a built record parses");
+void roundTrip(const platform::EventRecordContent& content, bool wide) {
+  std::vector<unsigned char> bytes = platform::buildEventRecord(content, wide);
+  FUZZ_PROPERTY(platform::isWellFormedEventRecord(bytes.data(), bytes.size()), "a built record is well formed");
+  platform::EventRecordContent back;
+  FUZZ_PROPERTY(platform::parseEventRecord(bytes.data(), bytes.size(), wide, &back), "a built record parses");
   FUZZ_PROPERTY(sameContent(content, back), std::string("the record came back changed, wide ") + (wide ? "1" : "0"));
 }
 
@@ -46,18 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzsupport::setUp();
   // Any bytes, as a reader of the log hands them over.
   for (bool wide : {false, true}) {
-    agent::EventRecordContent parsed;
-    if (agent::isWellFormedEventRecord(data, size) && agent::parseEventRecord(data, size, wide, &parsed)) {
+    platform::EventRecordContent parsed;
+    if (platform::isWellFormedEventRecord(data, size) && platform::parseEventRecord(data, size, wide, &parsed)) {
       roundTrip(parsed, wide);
     }
-    agent::EventRecordHeader header;
-    agent::readEventRecordHeader(data, size, &header);
+    platform::EventRecordHeader header;
+    platform::readEventRecordHeader(data, size, &header);
   }
 
   // A record made from the input's pieces.
   fuzzsupport::Input input(data, size);
   const bool wide = input.flag();
-  agent::EventRecordContent content;
+  platform::EventRecordContent content;
   content.header.recordNumber = input.u32();
   content.header.timeGenerated = input.u32();
   content.header.timeWritten = input.u32();

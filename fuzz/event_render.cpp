@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "agent/config.h"
-#include "agent/event_record.h"
+#include "platform/event_record.h"
 #include "agent/event_render.h"
 #include "fuzz_support.h"
 #include "platform/registry.h"
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config.settings.unicode = input.flag();
   // The agent reads wide records in Unicode mode.
   const bool wide = config.settings.unicode;
-  agent::EventRecordContent content;
+  platform::EventRecordContent content;
   content.header.eventId = 0x40000000u | input.u16();
   content.header.eventType = input.byte();
   content.sourceName = input.flag() ? widen(kSource) : widen(input.line());
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           "\nSeverity=Informational\nFacility=System\nLanguage=English\n" +
                                           messageText + "\n.\n");
 
-  std::vector<unsigned char> record = agent::buildEventRecord(content, wide);
+  std::vector<unsigned char> record = platform::buildEventRecord(content, wide);
   agent::EventRenderer renderer(config, "QX-sysmsg.dat");
   const std::string text = renderer.render(kLog, record.data(), record.size());
   FUZZ_PROPERTY(text.size() <= agent::kEventTextMax, std::to_string(text.size()));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/event_record.h"
+#include "platform/event_record.h"
 #include "fuzz_support.h"
 #include "platform/eventlog.h"
 
@@ -46,12 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 0;
     while (at < got) {
       FUZZ_PROPERTY(got - at >= 4, "a cut record at " + std::to_string(at) + " of " + std::to_string(got));
-      std::uint32_t length = agent::readLe32(buffer.data() + at);
-      FUZZ_PROPERTY(length >= agent::kEventRecordMinSize && length <= got - at &&
-                        agent::isWellFormedEventRecord(buffer.data() + at, length),
+      std::uint32_t length = platform::readLe32(buffer.data() + at);
+      FUZZ_PROPERTY(length >= platform::kEventRecordMinSize && length <= got - at &&
+                        platform::isWellFormedEventRecord(buffer.data() + at, length),
                     "record at " + std::to_string(at) + " of " + std::to_string(got));
-      agent::EventRecordContent content;
-      agent::parseEventRecord(buffer.data() + at, length, wide, &content);
+      platform::EventRecordContent content;
+      platform::parseEventRecord(buffer.data() + at, length, wide, &content);
       at += length;
     }
     buffer.resize(bufferSize);

@@ -38,12 +38,12 @@
 #include <vector>
 
 #include "agent/event_log_monitor.h"
-#include "agent/event_record.h"
 #include "agent/event_render.h"
 #include "agent/output.h"
 #include "agent/selection.h"
 #include "common/console.h"
 #include "platform/env.h"
+#include "platform/event_record.h"
 #include "platform/eventlog.h"
 #include "platform/hostroot.h"
 #include "platform/net.h"
@@ -267,13 +267,13 @@ double renderCostUs(const World& world) {
   agent::AgentConfig config;
   config.directives = {{"EventLog", "System"}, {"DefaultFacility", "local1"}, {"DefaultSeverity", "auto"}};
   agent::EventRenderer renderer(config, (world.root / "QX-sysmsg.dat").string());
-  agent::EventRecordContent c;
+  platform::EventRecordContent c;
   c.header.eventId = 1000;
   c.header.eventType = 4;
   c.sourceName = u"Svc";
   c.computerName = u"HOST";
   c.strings = {u"System-r12345", u"running"};
-  std::vector<unsigned char> record = agent::buildEventRecord(c, false);
+  std::vector<unsigned char> record = platform::buildEventRecord(c, false);
   const int n = 20000;
   const double cpuStart = threadCpuSeconds();
   std::size_t total = 0;

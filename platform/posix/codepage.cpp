@@ -2,13 +2,13 @@
 // narrow records use it.
 #include "platform/codepage.h"
 
-#include "agent/event_record.h"
+#include "platform/event_record.h"
 
 namespace platform {
 
 std::string narrowFromUtf8(const std::string& utf8) {
   std::string out;
-  for (char16_t u : agent::utf16FromUtf8(utf8)) out.push_back(u > 0xff ? '?' : static_cast<char>(u));
+  for (char16_t u : platform::utf16FromUtf8(utf8)) out.push_back(u > 0xff ? '?' : static_cast<char>(u));
   return out;
 }
 

@@ -274,7 +274,7 @@ class HostEventLog : public EventLogApi {
       }
       if (forwards) {
         log->cachedAfterLast = true;
-        log->afterLastNumber = agent::readLe32(record.data() + 8) + 1;
+        log->afterLastNumber = platform::readLe32(record.data() + 8) + 1;
         log->afterLastOffset = boundary;
       }
     }
