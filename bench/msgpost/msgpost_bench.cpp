@@ -26,13 +26,9 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/net.h"
+#include "platform/process.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -64,23 +60,15 @@ std::string tempFile(const std::string& name) {
   return folder.path + "/" + name;
 }
 
-// posix_spawn and a blocking waitpid: the platform's runProcess polls in
-// 5 ms steps, which would swamp a run of a few milliseconds.
+// One run to its end, its output thrown away. The wait without a time-out
+// blocks until the child ends, so it adds nothing to a run of a few
+// milliseconds.
 int runToEnd(const std::vector<std::string>& argv, const std::string& stdinPath) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  platform::ProcessOptions options;
+  options.stdinPath = stdinPath;
+  options.stdoutPath = "/dev/null";
+  options.stderrToStdout = false;
+  return platform::runProcess(argv, options, -1);
 }
 
 class Receiver {

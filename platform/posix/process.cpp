@@ -59,6 +59,14 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const ProcessOpti
   return true;
 }
 
+namespace {
+
+// The exit code in a status waitpid gave back: -1 for a child that did not
+// end by itself (a signal).
+int exitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+}  // namespace
+
 bool ChildProcess::poll() {
   if (!started_) return false;
   if (ended_) return true;
@@ -66,18 +74,27 @@ bool ChildProcess::poll() {
   pid_t r = ::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
   if (r == 0) return false;
   ended_ = true;
-  if (r > 0 && WIFEXITED(status)) {
-    exitCode_ = WEXITSTATUS(status);
-  } else {
-    exitCode_ = -1;
-  }
+  exitCode_ = r > 0 ? exitCodeOf(status) : -1;
   return true;
 }
 
 bool ChildProcess::wait(int timeoutMs) {
   if (!started_) return false;
-  // Poll in small steps: waitpid has no time-out of its own.
-  for (int waited = 0; timeoutMs < 0 || waited <= timeoutMs; waited += 5) {
+  if (ended_) return true;
+  if (timeoutMs < 0) {
+    // Blocks until the child ends, so a short run is not lengthened by a
+    // polling step.
+    int status = 0;
+    pid_t r;
+    do {
+      r = ::waitpid(static_cast<pid_t>(pid_), &status, 0);
+    } while (r < 0 && errno == EINTR);
+    ended_ = true;
+    exitCode_ = r > 0 ? exitCodeOf(status) : -1;
+    return true;
+  }
+  // Polled in small steps: waitpid has no time-out of its own.
+  for (int waited = 0; waited <= timeoutMs; waited += 5) {
     if (poll()) return true;
     timespec ts{0, 5 * 1000000L};
     ::nanosleep(&ts, nullptr);

@@ -37,6 +37,17 @@ TEST_F(ProcessTest, RunsWithArgumentsAndExitCode) {
             (std::vector<std::string>{"[a b]", "[say \"hi\"]", "[&]", "[7]"}));
 }
 
+TEST_F(ProcessTest, AWaitWithoutTimeOutReturnsOnceTheChildHasEnded) {
+  platform::ChildProcess child;
+  platform::ProcessOptions opts;
+  opts.stdoutPath = dir.file("out.txt");
+  ASSERT_TRUE(child.start({testsupport::programFile("vm-echo-args"), "3"}, opts));
+  EXPECT_TRUE(child.wait(-1));
+  EXPECT_FALSE(child.running());
+  EXPECT_EQ(child.exitCode(), 3);
+  EXPECT_EQ(testsupport::splitLines(testsupport::readFile(opts.stdoutPath)), (std::vector<std::string>{"[3]"}));
+}
+
 TEST_F(ProcessTest, MissingProgramDoesNotStart) {
   platform::ChildProcess child;
   EXPECT_FALSE(child.start({dir.file("no-such-program")}));

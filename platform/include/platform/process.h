@@ -46,7 +46,8 @@ class ChildProcess {
   void detach();
   // True once the child has ended; its exit status is then in exitCode().
   bool poll();
-  // Waits at most timeoutMs (< 0: for ever); true when the child has ended.
+  // Waits at most timeoutMs; true when the child has ended. With timeoutMs
+  // < 0 it blocks until the child ends, however short its run.
   bool wait(int timeoutMs);
   // Ends the child at once and reaps it.
   void kill();
@@ -62,8 +63,9 @@ class ChildProcess {
   [[maybe_unused]] void* handle_ = nullptr;  // win32 process handle
 };
 
-// Runs a program to its end (or kills it after timeoutMs) and returns its
-// exit code, or -1 when it could not be started or was killed.
+// Runs a program to its end (or kills it after timeoutMs; < 0: waits as
+// long as it runs) and returns its exit code, or -1 when it could not be
+// started or was killed.
 int runProcess(const std::vector<std::string>& argv, const ProcessOptions& options, int timeoutMs);
 
 // One argument quoted for a Windows command line so that the C runtime's
