@@ -3,11 +3,14 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/dialog.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/net.h"
 #include "setup/agent_setup.h"
+#include "setup/server_files.h"
+#include "setup/server_setup.h"
 #include "setup/setup_ids.h"
 #include "setup/setup_startup.h"
 #include "setup/setup_wizard.h"
@@ -28,15 +31,17 @@ int main() {
     platform::showMessageBox(message, setup::kSetupProgramName);
     return 1;
   }
-  if (state.edition != setup::Edition::kAgent) {
-    // The server edition's pages and steps are a later piece of work.
-    platform::showMessageBox(setup::setupStartupMessage("This program holds the agent edition of the setup only.\n"),
-                             setup::kSetupProgramName);
-    return 1;
-  }
   setup::SystemServices services{setup::systemCommandRunner(), setup::systemSetupRegistry(),
-                                 setup::systemSetupShell(), setup::systemHostLookup(), platform::systemClock()};
-  setup::AgentSetupPages pages;
+                                 setup::systemSetupShell(), setup::systemHostLookup(), platform::systemClock(),
+                                 setup::systemPortProbe()};
+  state.oemCodePage = platform::oemCodePage();
+  state.systemLocale = platform::systemDefaultLocale();
+  setup::runServerPreparations(state, services.clock);
+  setup::AgentSetupPages agentPages;
+  setup::ServerSetupPages serverPages;
+  setup::EditionPages& pages = state.edition == setup::Edition::kAgent
+                                   ? static_cast<setup::EditionPages&>(agentPages)
+                                   : static_cast<setup::EditionPages&>(serverPages);
   setup::SetupWizard wizard(state, pages, services);
   platform::runDialog(IDD_SETUP_WIZARD, wizard);
   return 0;

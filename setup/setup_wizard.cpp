@@ -1,16 +1,10 @@
 // The setup wizard's frame.
 #include "setup/setup_wizard.h"
 
+#include "setup/server_choices.h"
 #include "setup/setup_ids.h"
 
 namespace setup {
-
-namespace {
-
-const char* const kEncodings[] = {"Western", "CN-GB2312", "CN-Big5", "JP-Shift-JIS", "KR-EUC"};
-const char* const kLanguages[] = {"English", "Spanish", "Portuguese", "German", "Chinese"};
-
-}  // namespace
 
 SetupWizard::SetupWizard(SetupState& state, EditionPages& pages, SystemServices& services)
     : state_(state), pages_(pages), services_(services) {}
@@ -20,8 +14,8 @@ void SetupWizard::onInit(platform::DialogView& view) {
   // The template's initial states, so that enabled() knows them too.
   enabled_ = {{IDC_SETUP_LICENSE, true}, {IDC_SETUP_EXIT, true},   {IDC_SETUP_PREV, false},
               {IDC_SETUP_NEXT, false},   {IDC_SETUP_FINISH, false}};
-  view.fillList(IDC_SETUP_ENCODING, std::vector<std::string>(std::begin(kEncodings), std::end(kEncodings)));
-  view.fillList(IDC_SETUP_LANGUAGE, std::vector<std::string>(std::begin(kLanguages), std::end(kLanguages)));
+  view.fillList(IDC_SETUP_ENCODING, std::vector<std::string>(std::begin(kEncodingNames), std::end(kEncodingNames)));
+  view.fillList(IDC_SETUP_LANGUAGE, std::vector<std::string>(std::begin(kLanguageNames), std::end(kLanguageNames)));
   state_.page = 1;
   showPage();
   // The title last: automation that finds the window by it finds the first
@@ -122,11 +116,19 @@ void SetupWizard::stepBack() {
 void SetupWizard::showPage() { pages_.showPage(*this); }
 
 void SetupWizard::progressStep(const std::string& line) {
-  const bool first = progress_.empty();
+  progressStep(line, progress_.empty() ? kFirstStepPauseMs : kStepPauseMs);
+}
+
+void SetupWizard::progressStep(const std::string& line, int pauseMs) {
   progress_ += line;
   pageText = progress_;
   push();
-  pause(first ? kFirstStepPauseMs : kStepPauseMs);
+  pause(pauseMs);
+}
+
+void SetupWizard::restartProgress(const std::string& line, int pauseMs) {
+  progress_.clear();
+  progressStep(line, pauseMs);
 }
 
 }  // namespace setup

@@ -21,6 +21,18 @@ struct SetupState {
   std::string installationRoot;           // the folder above the working directory, "/" between levels
   std::string uninstallerPath;            // set by the uninstall entry step
   int page = 0;                           // never below 0
+
+  // The server edition's own.
+  int oemCodePage = 437;                  // the system's, for the default encoding
+  int systemLocale = 1033;                // the system's default locale identifier
+  int httpPort = 0;                       // from the port entry
+  std::string encodingName;               // empty at start
+  int encodingIndex = 0;                  // entry of the encoding list
+  std::string languageCode;               // empty at start
+  int languageIndex = 0;                  // entry of the language list
+  std::string serverUrl;                  // "http://HOST:PORT/" and two line ends
+  int recordCounter = 0;                  // suffix of new action record identifiers
+  bool notePending = false;               // the Vista note is still to be shown
 };
 
 class SetupWizard;
@@ -81,6 +93,10 @@ class SetupWizard : public platform::DialogController {
   // 1000 ms for every later one.
   void beginProgress() { progress_.clear(); }
   void progressStep(const std::string& line);
+  // The same with a pause of the caller's choice.
+  void progressStep(const std::string& line, int pauseMs);
+  // Starts the progress text again with this line.
+  void restartProgress(const std::string& line, int pauseMs);
 
  private:
   void closeWizard();

@@ -1,6 +1,7 @@
 // Start-menu and desktop folders, shortcuts and their removal.
 #include "setup/start_menu.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/files.h"
@@ -80,6 +81,62 @@ void makeAgentStartMenuItems(SetupShell& shell, const std::string& installationR
       {"Uninstall Program Files.lnk", uninstallerPath},
       {"Start And Stop Services.lnk", tools + "QX-wsvc.exe"},
       {"User Manual (PDF).lnk", tools + "WT-MANUAL.pdf"},
+  };
+  for (const auto& item : items) {
+    std::string link = child(folder, item.link);
+    platform::removeFile(link);
+    if (platform::fileExists(item.target)) makeShortcut(shell, link, item.target);
+  }
+}
+
+namespace {
+
+// An Internet shortcut file; false when it cannot be written.
+bool writeInternetShortcut(const std::string& path, const std::string& url, const std::string& iconFile) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  std::fprintf(f, "[InternetShortcut]\n");
+  std::fprintf(f, "URL=%s\n", url.c_str());
+  if (!iconFile.empty()) {
+    std::fprintf(f, "IconIndex=0\n");
+    std::fprintf(f, "IconFile=\"%s\"\n", iconFile.c_str());
+  }
+  return std::fclose(f) == 0;
+}
+
+std::string backslashes(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+}  // namespace
+
+void makeServerShortcuts(SetupShell& shell, const std::string& installationRoot, const std::string& uninstallerPath,
+                         const std::string& serverUrl) {
+  std::string icon;
+  if (platform::fileExists("../s-html/images/favicon.ico")) {
+    icon = backslashes(installationRoot + "\\s-html\\images\\favicon.ico");
+  }
+  if (!writeInternetShortcut(child(desktopFolder(shell), kServerDesktopFile), serverUrl, icon)) return;
+
+  deleteStartMenuFolder(shell, kServerStartMenuFolder);
+  std::string menu = startMenuFolder(shell);
+  if (!isFolder(menu)) return;
+  std::string folder = child(menu, kServerStartMenuFolder);
+  if (!platform::makeDirectory(folder)) return;
+  writeInternetShortcut(child(folder, "Launch Web Browser.url"), serverUrl, std::string());
+  const std::string system = installationRoot + "/system/";
+  const struct {
+    const char* link;
+    std::string target;
+  } items[] = {
+      {"Send Syslog Message.lnk", system + "wmsgpost.exe"},
+      {"Start And Stop Services.lnk", system + "QX-wsvc.exe"},
+      {"Log File Import Utility.lnk", system + "QX-importw.exe"},
+      {"Uninstall Program Files.lnk", uninstallerPath},
+      {"About Vormetta Server.lnk", installationRoot + "/README.txt"},
   };
   for (const auto& item : items) {
     std::string link = child(folder, item.link);

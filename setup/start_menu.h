@@ -10,6 +10,8 @@
 namespace setup {
 
 constexpr const char* kAgentStartMenuFolder = "Vormetta Syslog Agent";
+constexpr const char* kServerStartMenuFolder = "Vormetta Framework";
+constexpr const char* kServerDesktopFile = "Vormetta.url";
 constexpr const char* kShortcutDescription = "Shortcut";
 
 // The All Users default; with USERPROFILE set, that path + "\Start Menu\Programs",
@@ -28,6 +30,14 @@ void makeShortcut(SetupShell& shell, const std::string& linkFile, const std::str
 // exists. installationRoot uses "/" between levels.
 void makeAgentStartMenuItems(SetupShell& shell, const std::string& installationRoot,
                              const std::string& uninstallerPath);
+
+// The server edition's shortcuts: "Vormetta.url" on the desktop pointing
+// at serverUrl (with the favicon below the installation root where it
+// exists), then the Start-menu folder "Vormetta Framework" made afresh
+// with "Launch Web Browser.url" and the links whose targets exist. Without
+// the desktop file the Start-menu items are not made.
+void makeServerShortcuts(SetupShell& shell, const std::string& installationRoot, const std::string& uninstallerPath,
+                         const std::string& serverUrl);
 
 // Deletes the files of the Start-menu folder's sub-folder `name` and then
 // the folder (which stays while it holds a sub-folder); then the same for

@@ -93,7 +93,40 @@ class SystemHostLookup : public HostLookup {
   }
 };
 
+class SystemPortProbe : public PortProbe {
+ public:
+  Bind bindUdp(int port) override {
+    // A socket of its own first, so that a system without a working UDP
+    // stack is told apart from a port in use.
+    platform::Socket probe = platform::udpOpen();
+    if (probe == platform::kInvalidSocket) return Bind::kNoSocket;
+    platform::closeSocket(probe);
+    platform::Socket s = platform::udpBind(0, static_cast<std::uint16_t>(port));
+    if (s == platform::kInvalidSocket) return Bind::kInUse;
+    platform::closeSocket(s);
+    return Bind::kBound;
+  }
+  Connect connectLoopback(int port) override {
+    platform::Socket probe = platform::tcpOpen();
+    if (probe == platform::kInvalidSocket) return Connect::kNoSocket;
+    platform::closeSocket(probe);
+    // Loopback answers at once; the bound keeps a filtered port from
+    // holding the wizard.
+    platform::Socket s = platform::tcpConnect(platform::Endpoint{0x7f000001u, static_cast<std::uint16_t>(port)},
+                                              kLoopbackConnectMs);
+    if (s == platform::kInvalidSocket) return Connect::kRefused;
+    platform::closeSocket(s);
+    return Connect::kConnected;
+  }
+  static constexpr int kLoopbackConnectMs = 2000;
+};
+
 }  // namespace
+
+PortProbe& systemPortProbe() {
+  static SystemPortProbe probe;
+  return probe;
+}
 
 CommandRunner& systemCommandRunner() {
   static SystemCommandRunner runner;

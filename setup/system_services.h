@@ -58,6 +58,20 @@ class HostLookup {
   virtual bool lookupHost(const std::string& name, std::uint32_t* address) = 0;
 };
 
+// The server edition's port checks. Each closes what it opened before it
+// returns, and binds only the wildcard address or connects only to
+// loopback.
+class PortProbe {
+ public:
+  enum class Bind { kBound, kNoSocket, kInUse };
+  enum class Connect { kConnected, kRefused, kNoSocket };
+  virtual ~PortProbe() = default;
+  // A UDP socket bound to the port on every local address.
+  virtual Bind bindUdp(int port) = 0;
+  // A TCP connection to 127.0.0.1 at the port.
+  virtual Connect connectLoopback(int port) = 0;
+};
+
 // Everything the wizards' logic reaches the system through.
 struct SystemServices {
   CommandRunner& runner;
@@ -65,6 +79,7 @@ struct SystemServices {
   SetupShell& shell;
   HostLookup& lookup;
   platform::Clock& clock;
+  PortProbe& ports;
 };
 
 // The real ones.
@@ -72,6 +87,7 @@ CommandRunner& systemCommandRunner();
 SetupRegistry& systemSetupRegistry();
 SetupShell& systemSetupShell();
 HostLookup& systemHostLookup();
+PortProbe& systemPortProbe();
 
 // True when the local Service Control Manager opens with all access rights
 // (it is closed again at once).

@@ -25,17 +25,15 @@ int main() {
     platform::showMessageBox("Windows sockets initialization failed.", setup::kUninstallProgramName);
     return 1;
   }
-  if (edition != setup::Edition::kAgent) {
-    // The server edition's removal is a later piece of work.
-    platform::showMessageBox(
-        setup::uninstallStartupMessage("This program holds the agent edition of the uninstall only.\n"),
-        setup::kUninstallProgramName);
-    return 1;
-  }
   setup::SystemServices services{setup::systemCommandRunner(), setup::systemSetupRegistry(),
-                                 setup::systemSetupShell(), setup::systemHostLookup(), platform::systemClock()};
+                                 setup::systemSetupShell(), setup::systemHostLookup(), platform::systemClock(),
+                                 setup::systemPortProbe()};
   setup::AgentUninstall agent;
-  setup::UninstallWizard wizard(agent, services);
+  setup::ServerUninstall server;
+  setup::UninstallEdition& removal = edition == setup::Edition::kAgent
+                                         ? static_cast<setup::UninstallEdition&>(agent)
+                                         : static_cast<setup::UninstallEdition&>(server);
+  setup::UninstallWizard wizard(removal, services);
   if (platform::runDialog(IDD_UNINSTALL_WIZARD, wizard) == IDC_UNINST_FINISH) {
     setup::startUserProgram(services.runner);
   }

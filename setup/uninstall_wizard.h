@@ -29,6 +29,15 @@ class AgentUninstall : public UninstallEdition {
   void remove(UninstallWizard& wizard) override;
 };
 
+// The server edition: QX-svc and the other server services, the Apache
+// services, the entry "Vormetta Framework", the desktop file and the
+// Start-menu folder.
+class ServerUninstall : public UninstallEdition {
+ public:
+  std::string introductionText() const override;
+  void remove(UninstallWizard& wizard) override;
+};
+
 struct UninstallStartupInput {
   std::string programPath;
   std::function<bool()> managerOpens;

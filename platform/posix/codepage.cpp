@@ -12,4 +12,8 @@ std::string narrowFromUtf8(const std::string& utf8) {
   return out;
 }
 
+int oemCodePage() { return 437; }
+
+int systemDefaultLocale() { return 1033; }
+
 }  // namespace platform

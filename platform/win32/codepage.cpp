@@ -18,4 +18,8 @@ std::string narrowFromUtf8(const std::string& utf8) {
   return out;
 }
 
+int oemCodePage() { return static_cast<int>(::GetOEMCP()); }
+
+int systemDefaultLocale() { return static_cast<int>(::GetSystemDefaultLCID()); }
+
 }  // namespace platform

@@ -201,6 +201,27 @@ class FakeLookup : public setup::HostLookup {
   std::map<std::string, std::uint32_t> names;
 };
 
+// Ports taken by the test; every probe is recorded.
+class FakePorts : public setup::PortProbe {
+ public:
+  Bind bindUdp(int port) override {
+    udpBinds.push_back(port);
+    if (noSocket) return Bind::kNoSocket;
+    return udpTaken.count(port) ? Bind::kInUse : Bind::kBound;
+  }
+  Connect connectLoopback(int port) override {
+    connects.push_back(port);
+    if (noSocket) return Connect::kNoSocket;
+    return listening.count(port) || everyPortTaken ? Connect::kConnected : Connect::kRefused;
+  }
+  std::set<int> udpTaken;
+  std::set<int> listening;
+  bool everyPortTaken = false;
+  bool noSocket = false;
+  std::vector<int> udpBinds;
+  std::vector<int> connects;
+};
+
 // A fixture that runs each test inside a fresh folder and returns to the
 // folder it came from afterwards.
 class InFolderTest : public testsupport::TempDirTest {
@@ -220,7 +241,8 @@ struct FakeSystem {
   FakeRegistry registry;
   FakeShell shell;
   FakeLookup lookup;
-  setup::SystemServices services{runner, registry, shell, lookup, clock};
+  FakePorts ports;
+  setup::SystemServices services{runner, registry, shell, lookup, clock, ports};
   // Only the "run"/"start" entries of the timeline.
   std::vector<std::string> commandsRun() const;
 };

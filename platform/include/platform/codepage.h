@@ -13,4 +13,10 @@ namespace platform {
 // '?', as in the narrow form of a host event record.
 std::string narrowFromUtf8(const std::string& utf8);
 
+// The system's OEM code page (GetOEMCP) and default locale identifier
+// (GetSystemDefaultLCID). The host has neither: posix answers those of a
+// US English system, 437 and 1033.
+int oemCodePage();
+int systemDefaultLocale();
+
 }  // namespace platform
