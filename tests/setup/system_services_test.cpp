@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/env.h"
 #include "setup_fakes.h"
 
 namespace {
@@ -41,6 +42,21 @@ TEST(SystemCommandRunnerTest, RunsACommandLineToItsEnd) {
   const std::int64_t before = clock.monotonicMs();
   setup::runHiddenCommand(setup::systemCommandRunner(), clock, dir.file("missing-program") + " -stop");
   EXPECT_LT(clock.monotonicMs() - before, 500) << "a command that cannot start is not waited for";
+}
+
+// Two stand-ins with a shared log: the calls of both in the order they
+// were made, each under its program's name.
+TEST(SystemCommandRunnerTest, StandInsShareOneLogInCallOrder) {
+  testsupport::TempDir dir;
+  const std::string svc = testsupport::copyProgram("vm-service-standin", dir.path(), "QX-svc");
+  const std::string apache = testsupport::copyProgram("vm-service-standin", dir.path(), "QX-apache");
+  ASSERT_TRUE(platform::setEnv("VM_STANDIN_LOG", dir.file("standins.log")));
+  platform::SystemClock clock;
+  setup::runHiddenCommand(setup::systemCommandRunner(), clock, svc + " -stop");
+  setup::runHiddenCommand(setup::systemCommandRunner(), clock, apache + " -k start");
+  platform::unsetEnv("VM_STANDIN_LOG");
+  EXPECT_EQ(testsupport::readFile(dir.file("standins.log")), "QX-svc -stop\nQX-apache -k start\n");
+  EXPECT_EQ(testsupport::readFile(dir.file("QX-svc.calls")), "-stop\n");
 }
 
 }  // namespace

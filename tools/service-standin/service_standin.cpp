@@ -8,11 +8,14 @@
 //   QX-apache.exe -k install|uninstall|start|stop [-n "NAME"]
 //
 // Exit status 0 for those switches, 1 (with a usage line) for anything
-// else; every call is recorded either way.
+// else; every call is recorded either way. With VM_STANDIN_LOG set, each
+// call is also appended there as "NAME SWITCHES", so that a test sees the
+// order of the calls across several stand-ins.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "platform/files.h"
 
 namespace {
@@ -35,12 +38,28 @@ bool knownSwitches(const std::vector<std::string>& args) {
 }
 
 // The program's own path without its extension.
-std::string callsFile() {
+std::string ownStem() {
   std::string self = platform::programPath();
   std::string::size_type sep = self.find_last_of("/\\");
   std::string::size_type dot = self.rfind('.');
   if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) self.resize(dot);
-  return self + ".calls";
+  return self;
+}
+
+std::string callsFile() { return ownStem() + ".calls"; }
+
+// The program's own name without folder and extension.
+std::string ownName() {
+  std::string stem = ownStem();
+  std::string::size_type sep = stem.find_last_of("/\\");
+  return sep == std::string::npos ? stem : stem.substr(sep + 1);
+}
+
+void appendLine(const std::string& file, const std::string& line) {
+  if (std::FILE* f = std::fopen(file.c_str(), "ab")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
 }
 
 }  // namespace
@@ -49,10 +68,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string line;
   for (std::size_t i = 0; i < args.size(); ++i) line += (i ? " " : "") + args[i];
-  if (std::FILE* f = std::fopen(callsFile().c_str(), "ab")) {
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
-  }
+  appendLine(callsFile(), line);
+  std::string shared;
+  if (platform::getEnv("VM_STANDIN_LOG", &shared) && !shared.empty()) appendLine(shared, ownName() + " " + line);
   if (!knownSwitches(args)) {
     std::printf("usage: -install | -remove | -start | -stop | -mode auto|manual|disable | -k VERB [-n NAME]\n");
     return 1;
