@@ -145,6 +145,18 @@ TEST_F(ServerSetupUi, InstallsTheServerEditionAndUninstallsIt) {
   EXPECT_NE(out[0].find("Cannot listen at Syslog UDP Port " + std::to_string(syslogPort)), std::string::npos) << out[0];
   platform::closeSocket(receiver);
 
+  // A Vista-class system (Wine's own default) shows its note once before
+  // the first choice.
+  setWineVersion("QX-install.exe", "win7", dir.file("reg.out"));
+  out = runUi({"start", system + "/QX-install.exe", "window", "Vormetta Installer",
+               "check", id(IDC_SETUP_AGREE), "click", id(IDC_SETUP_NEXT),
+               "waittext", id(IDC_SETUP_PAGE_TEXT), setup::vistaNoteText(),
+               "shot", screenshotFile("server-1c-vista-note.png"), "click", id(IDC_SETUP_NEXT),
+               "waittext", id(IDC_SETUP_PAGE_TEXT), setup::serverEncodingText(), "close"},
+              &status);
+  ASSERT_EQ(status, 0) << readFile(dir.file("vm-ui.out"));
+  setWineVersion("QX-install.exe", "winxp", dir.file("reg.out"));
+
   // An HTTP port with a listener here is refused; a free one is taken.
   platform::Socket listener = platform::tcpListen(0x7f000001u, 0, 4);
   ASSERT_NE(listener, platform::kInvalidSocket);
@@ -166,8 +178,8 @@ TEST_F(ServerSetupUi, InstallsTheServerEditionAndUninstallsIt) {
        "select", id(IDC_SETUP_LANGUAGE), "German", "shot", screenshotFile("server-3-language.png"),
        "click", id(IDC_SETUP_NEXT),
        "waittext", id(IDC_SETUP_PAGE_TEXT), setup::serverApacheText(),
-       "read", id(IDC_SETUP_ENTRY),
-       "settext", id(IDC_SETUP_ENTRY), busyPort, "shot", screenshotFile("server-4-port.png"),
+       "read", id(IDC_SETUP_ENTRY), "shot", screenshotFile("server-4-port.png"),
+       "settext", id(IDC_SETUP_ENTRY), busyPort,
        "click", id(IDC_SETUP_NEXT), "box", "shot", screenshotFile("server-4b-port-refused.png"), "ok",
        "waittext", id(IDC_SETUP_PAGE_TEXT), setup::serverApacheText(),
        "settext", id(IDC_SETUP_ENTRY), std::to_string(httpPort),
