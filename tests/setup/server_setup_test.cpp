@@ -380,11 +380,17 @@ TEST_F(ServerSetupTest, EntryShortcutsAndCompletionLogin) {
   for (char& ch : root) {
     if (ch == '/') ch = '\\';
   }
-  EXPECT_EQ(readFile(dir.file("desk/Vormetta.url")),
+  // Internet shortcuts are text files: line ends as the system writes them.
+  auto text = [](const std::string& path) {
+    std::string content = readFile(path);
+    content.erase(std::remove(content.begin(), content.end(), '\r'), content.end());
+    return content;
+  };
+  EXPECT_EQ(text(dir.file("desk/Vormetta.url")),
             "[InternetShortcut]\nURL=http://loghost:8888/\n\n\nIconIndex=0\nIconFile=\"" + root +
                 "\\s-html\\images\\favicon.ico\"\n");
   const std::string folder = dir.file("menu") + "/Vormetta Framework/";
-  EXPECT_EQ(readFile(folder + "Launch Web Browser.url"), "[InternetShortcut]\nURL=http://loghost:8888/\n\n\n");
+  EXPECT_EQ(text(folder + "Launch Web Browser.url"), "[InternetShortcut]\nURL=http://loghost:8888/\n\n\n");
   EXPECT_FALSE(platform::fileExists(folder + "Old Item.lnk"));
   EXPECT_TRUE(platform::fileExists(folder + "Send Syslog Message.lnk"));
   EXPECT_TRUE(platform::fileExists(folder + "Uninstall Program Files.lnk"));
