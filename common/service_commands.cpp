@@ -9,6 +9,7 @@ namespace common {
 namespace {
 
 using Handle = platform::ServiceManager::Handle;
+using platform::ScopedServiceHandle;
 using platform::ServiceStartType;
 using platform::ServiceState;
 
@@ -104,20 +105,20 @@ bool ServiceCommands::programPath(std::string* path) {
   return false;
 }
 
-Handle ServiceCommands::openManager() {
-  Handle manager = manager_.openManager();
+ScopedServiceHandle ServiceCommands::openManager() {
+  ScopedServiceHandle manager = platform::openScopedManager(manager_);
   if (!manager) console_.print("OpenSCManager failed - " + lastErrorText() + "\n");
   return manager;
 }
 
-bool ServiceCommands::openManagerAndService(Handle* manager, Handle* service) {
-  *manager = openManager();
-  if (!*manager) return false;
-  *service = manager_.openService(*manager, identity_.serviceName);
-  if (*service) return true;
+bool ServiceCommands::openManagerAndService(OpenedService* opened) {
+  opened->manager = openManager();
+  if (!opened->manager) return false;
+  opened->service = platform::openScopedService(manager_, opened->manager, identity_.serviceName);
+  if (opened->service) return true;
   // The text is taken before the close, which may change the last error.
   std::string error = lastErrorText();
-  manager_.close(*manager);
+  opened->manager.reset();
   console_.print("OpenService failed - " + error + "\n");
   return false;
 }
@@ -126,28 +127,25 @@ void ServiceCommands::install() {
   const std::string& D = identity_.displayName;
   std::string path;
   if (!programPath(&path)) return;
-  Handle manager = openManager();
+  ScopedServiceHandle manager = openManager();
   if (!manager) return;
   platform::ServiceDefinition d = definition(ServiceStartType::kOnDemand, path);
-  Handle service = manager_.openService(manager, identity_.serviceName);
+  ScopedServiceHandle service = platform::openScopedService(manager_, manager, identity_.serviceName);
   if (service) {
     console_.print("Modifying existing service...\n");
-    if (manager_.changeService(service, d, true)) {
+    if (manager_.changeService(service.get(), d, true)) {
       console_.print(D + " modified.\n");
     } else {
       console_.print("ChangeService failed - " + lastErrorText() + "\n");
     }
-    manager_.close(service);
   } else {
-    service = manager_.createService(manager, d);
+    service = ScopedServiceHandle(manager_, manager_.createService(manager.get(), d));
     if (service) {
       console_.print(D + " installed.\n");
-      manager_.close(service);
     } else {
       console_.print("CreateService failed - " + lastErrorText() + "\n");
     }
   }
-  manager_.close(manager);
 }
 
 void ServiceCommands::mode(const std::string& value) {
@@ -172,16 +170,14 @@ void ServiceCommands::mode(const std::string& value) {
   }
   std::string path;
   if (!programPath(&path)) return;
-  Handle manager = 0;
-  Handle service = 0;
-  if (!openManagerAndService(&manager, &service)) return;
+  OpenedService opened;
+  if (!openManagerAndService(&opened)) return;
+  const Handle service = opened.service.get();
   if (manager_.changeService(service, definition(startType, path), false)) {
     console_.print(D + " modified.\n");
   } else {
     console_.print("ChangeService failed - " + lastErrorText() + "\n");
   }
-  manager_.close(service);
-  manager_.close(manager);
 }
 
 void ServiceCommands::waitWhileStopPending(Handle service, platform::ServiceStatus* status) {
@@ -206,9 +202,9 @@ bool ServiceCommands::stopAndWait(Handle service, platform::ServiceStatus* statu
 void ServiceCommands::remove() {
   const std::string& D = identity_.displayName;
   mode("m");
-  Handle manager = 0;
-  Handle service = 0;
-  if (!openManagerAndService(&manager, &service)) return;
+  OpenedService opened;
+  if (!openManagerAndService(&opened)) return;
+  const Handle service = opened.service.get();
   platform::ServiceStatus status;
   // A service that refuses the stop control is not running: it is deleted
   // without a word about stopping.
@@ -226,15 +222,13 @@ void ServiceCommands::remove() {
   } else {
     console_.print("DeleteService failed - " + lastErrorText() + "\n");
   }
-  manager_.close(service);
-  manager_.close(manager);
 }
 
 void ServiceCommands::start() {
   const std::string& D = identity_.displayName;
-  Handle manager = 0;
-  Handle service = 0;
-  if (!openManagerAndService(&manager, &service)) return;
+  OpenedService opened;
+  if (!openManagerAndService(&opened)) return;
+  const Handle service = opened.service.get();
   if (manager_.startService(service)) {
     // The line comes a second later whatever state the service is in by
     // then: it says the start was ordered, not that the service is up.
@@ -243,15 +237,13 @@ void ServiceCommands::start() {
   } else {
     console_.print("StartService failed - " + lastErrorText() + "\n");
   }
-  manager_.close(service);
-  manager_.close(manager);
 }
 
 void ServiceCommands::stop() {
   const std::string& D = identity_.displayName;
-  Handle manager = 0;
-  Handle service = 0;
-  if (!openManagerAndService(&manager, &service)) return;
+  OpenedService opened;
+  if (!openManagerAndService(&opened)) return;
+  const Handle service = opened.service.get();
   platform::ServiceStatus status;
   if (stopAndWait(service, &status)) {
     if (status.state == ServiceState::kStopped) {
@@ -262,17 +254,14 @@ void ServiceCommands::stop() {
   } else {
     console_.print(D + " service is already stopped.\n");
   }
-  manager_.close(service);
-  manager_.close(manager);
 }
 
 void ServiceCommands::permit() {
   std::string path;
   if (!programPath(&path)) return;
-  Handle manager = openManager();
+  ScopedServiceHandle manager = openManager();
   if (!manager) return;
   console_.print("Windows Service Manager Available.\n");
-  manager_.close(manager);
 }
 
 }  // namespace common

@@ -90,11 +90,15 @@ class ServiceCommands {
   // a caller just returns when one fails.
   // The running program's path, for the service definition.
   bool programPath(std::string* path);
-  // The manager with full access; 0 on failure.
-  platform::ServiceManager::Handle openManager();
-  // The manager and then this identity's service; on success both are
-  // open and the caller closes them, on failure neither is.
-  bool openManagerAndService(platform::ServiceManager::Handle* manager, platform::ServiceManager::Handle* service);
+  // The manager with full access; holds 0 on failure.
+  platform::ScopedServiceHandle openManager();
+  // The manager and then this identity's service, each closing itself; on
+  // failure neither is open.
+  struct OpenedService {
+    platform::ScopedServiceHandle manager;
+    platform::ScopedServiceHandle service;  // closed before the manager
+  };
+  bool openManagerAndService(OpenedService* opened);
   // Waits while the service stays stop pending, printing a dot a second;
   // *status keeps the last state that could be read.
   void waitWhileStopPending(platform::ServiceManager::Handle service, platform::ServiceStatus* status);

@@ -61,13 +61,11 @@ bool startUp(ToolSystem& system, platform::ServiceManager& services, const ShowB
     return fail({"You cannot install from this current directory.\n", "(Cannot find the \"QX-sysmsg.exe\" file.)\n",
                  "Installation is corrupt. Re-install the software.\n", "Re-execute this program when finished.\n"});
   }
-  platform::ServiceManager::Handle manager = services.openManager();
-  if (!manager) {
+  if (!platform::openScopedManager(services)) {
     return fail({"You do not have access to the Windows Service Manager.\n",
                  "An \"Administrator\" login is required to install.\n",
                  "Login to system as \"Administrator\" before proceeding.\n"});
   }
-  services.close(manager);
   if (!system.startSockets()) {
     showBox("Windows sockets initialization failed.");
     return false;
@@ -91,17 +89,11 @@ void QXConfigController::errorBox(const std::string& text) { box(errorBoxText(te
 
 bool QXConfigController::serviceRunning() {
   platform::ServiceManager& sm = c_.services;
-  platform::ServiceManager::Handle manager = sm.openManager();
+  platform::ScopedServiceHandle manager = platform::openScopedManager(sm);
   if (!manager) return false;
-  platform::ServiceManager::Handle service = sm.openService(manager, agentServiceName());
-  bool running = false;
-  if (service) {
-    platform::ServiceStatus status;
-    running = sm.queryStatus(service, &status) && status.state == platform::ServiceState::kRunning;
-    sm.close(service);
-  }
-  sm.close(manager);
-  return running;
+  platform::ScopedServiceHandle service = platform::openScopedService(sm, manager, agentServiceName());
+  platform::ServiceStatus status;
+  return service && sm.queryStatus(service.get(), &status) && status.state == platform::ServiceState::kRunning;
 }
 
 // Addresses and the configuration can be changed only while the agent runs.
@@ -374,23 +366,17 @@ void QXConfigController::controlService(bool start) {
               "Check \"QX-sysmsg.exe\" process with Windows Task Manager.");
     reset();
   };
-  platform::ServiceManager::Handle manager = sm.openManager();
+  platform::ScopedServiceHandle manager = platform::openScopedManager(sm);
   if (!manager) return failed("ERROR: Open SCManager Failed!");
-  platform::ServiceManager::Handle service = sm.openService(manager, agentServiceName());
-  if (!service) {
-    failed("ERROR: Open Service Failed!");
-    sm.close(manager);
-    return;
-  }
+  platform::ScopedServiceHandle service = platform::openScopedService(sm, manager, agentServiceName());
+  if (!service) return failed("ERROR: Open Service Failed!");
   platform::ServiceStatus status;
-  bool ok = start ? sm.startService(service) : sm.stopService(service, &status);
+  bool ok = start ? sm.startService(service.get()) : sm.stopService(service.get(), &status);
   if (!ok) {
     failed(start ? "ERROR: Start Service Failed." : "ERROR: Stop Service Failed.");
   } else {
     startProgress(start ? "Starting Vormetta Message Service. Wait..." : "Stopping Vormetta Message Service. Wait...");
   }
-  sm.close(service);
-  sm.close(manager);
 }
 
 // --- View buttons ------------------------------------------------------------

@@ -148,13 +148,7 @@ HostLookup& systemHostLookup() {
   return lookup;
 }
 
-bool serviceManagerOpens() {
-  platform::ServiceManager& manager = platform::systemServiceManager();
-  platform::ServiceManager::Handle handle = manager.openManager();
-  if (handle == 0) return false;
-  manager.close(handle);
-  return true;
-}
+bool serviceManagerOpens() { return static_cast<bool>(platform::openScopedManager(platform::systemServiceManager())); }
 
 void runHiddenCommand(CommandRunner& runner, platform::Clock& clock, const std::string& commandLine) {
   int id = runner.start(commandLine, CommandRunner::Window::kHidden);

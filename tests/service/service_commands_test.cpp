@@ -390,4 +390,43 @@ TEST(ServiceCommandLine, UsageLinesNameArgumentZero) {
             "C:\\QX-tsend.exe -foreground\nC:\\QX-tsend.exe -check\n");
 }
 
+// Counts the closes, so that a handle closed twice shows.
+class ClosingCountManager : public FakeServiceManager {
+ public:
+  void close(Handle handle) override {
+    ++closes;
+    FakeServiceManager::close(handle);
+  }
+  int closes = 0;
+};
+
+TEST(ScopedServiceHandle, EachOpenHandleIsClosedOnceWhereverItEnds) {
+  ClosingCountManager manager;
+  {
+    platform::ScopedServiceHandle scm = platform::openScopedManager(manager);
+    ASSERT_TRUE(scm);
+    EXPECT_EQ(manager.openHandles(), 1);
+  }
+  EXPECT_EQ(manager.openHandles(), 0);
+  EXPECT_EQ(manager.closes, 1);
+
+  {
+    platform::ScopedServiceHandle first = platform::openScopedManager(manager);
+    platform::ScopedServiceHandle moved(std::move(first));
+    EXPECT_FALSE(first);
+    EXPECT_EQ(manager.openHandles(), 1);
+    platform::ScopedServiceHandle second = platform::openScopedManager(manager);
+    EXPECT_EQ(manager.openHandles(), 2);
+    second = std::move(moved);  // the handle second held is closed here
+    EXPECT_EQ(manager.openHandles(), 1);
+    second.reset();
+    EXPECT_EQ(manager.openHandles(), 0);
+  }
+  EXPECT_EQ(manager.closes, 3);
+
+  manager.failing.insert("openManager");
+  EXPECT_FALSE(platform::openScopedManager(manager));
+  EXPECT_EQ(manager.closes, 3);
+}
+
 }  // namespace

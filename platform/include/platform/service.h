@@ -102,6 +102,53 @@ class ServiceManager {
 // The real manager of this system.
 ServiceManager& systemServiceManager();
 
+// An open manager or service handle that closes itself when it goes, so
+// that no way out of a command leaves one open. Holds 0 when the open
+// failed (or none was given). Declare the manager's before its service's: the service is then
+// closed first, as the manager wants.
+class ScopedServiceHandle {
+ public:
+  ScopedServiceHandle() = default;
+  ScopedServiceHandle(ServiceManager& manager, ServiceManager::Handle handle) : manager_(&manager), handle_(handle) {}
+  ~ScopedServiceHandle() { reset(); }
+  ScopedServiceHandle(ScopedServiceHandle&& other) noexcept : manager_(other.manager_), handle_(other.handle_) {
+    other.handle_ = 0;
+  }
+  ScopedServiceHandle& operator=(ScopedServiceHandle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      manager_ = other.manager_;
+      handle_ = other.handle_;
+      other.handle_ = 0;
+    }
+    return *this;
+  }
+  ScopedServiceHandle(const ScopedServiceHandle&) = delete;
+  ScopedServiceHandle& operator=(const ScopedServiceHandle&) = delete;
+
+  ServiceManager::Handle get() const { return handle_; }
+  explicit operator bool() const { return handle_ != 0; }
+  // Closes the handle now (when one is open).
+  void reset() {
+    if (handle_ != 0) manager_->close(handle_);
+    handle_ = 0;
+  }
+
+ private:
+  ServiceManager* manager_ = nullptr;
+  ServiceManager::Handle handle_ = 0;
+};
+
+// OpenSCManager as a handle that closes itself.
+inline ScopedServiceHandle openScopedManager(ServiceManager& manager) {
+  return ScopedServiceHandle(manager, manager.openManager());
+}
+// OpenService as a handle that closes itself.
+inline ScopedServiceHandle openScopedService(ServiceManager& manager, const ScopedServiceHandle& scm,
+                                             const std::string& name) {
+  return ScopedServiceHandle(manager, manager.openService(scm.get(), name));
+}
+
 // The frame of a service program.
 class ServiceFrame {
  public:
