@@ -31,15 +31,8 @@
 
 namespace platform {
 
-namespace {
-
-constexpr char kMagic[8] = {'V', 'M', 'E', 'V', 'T', 'L', 'O', 'G'};
-constexpr std::uint64_t kHeaderSize = 16;
-// No record the store writes is larger; a bigger length in a file is damage.
-constexpr std::uint32_t kMaxStoredRecord = 1u << 20;
-constexpr unsigned long kErrorFileNotFound = 2;
-
-struct HostLog {
+// An open log of the host store, behind an EventLogHandle.
+struct EventLogObject {
   std::string path;
   std::uint32_t generation = 0;
   // Where the record numbered cachedNumber begins, so that following a log
@@ -56,6 +49,16 @@ struct HostLog {
   bool positioned = false;
   std::uint64_t position = 0;
 };
+
+namespace {
+
+constexpr char kMagic[8] = {'V', 'M', 'E', 'V', 'T', 'L', 'O', 'G'};
+constexpr std::uint64_t kHeaderSize = 16;
+// No record the store writes is larger; a bigger length in a file is damage.
+constexpr std::uint32_t kMaxStoredRecord = 1u << 20;
+constexpr unsigned long kErrorFileNotFound = 2;
+
+using HostLog = EventLogObject;
 
 std::string logDir() {
   std::string root = hostRoot();
@@ -187,7 +190,7 @@ class HostEventLog : public EventLogApi {
                      std::uint32_t* minNeeded) override {
     *bytesRead = 0;
     if (minNeeded) *minNeeded = 0;
-    HostLog* log = static_cast<HostLog*>(handle);
+    HostLog* log = handle;
     if (!log) return kErrorInvalidParameter;
     const bool seek = (flags & kEventLogSeekRead) != 0;
     const bool forwards = (flags & kEventLogForwardsRead) != 0;
@@ -281,7 +284,7 @@ class HostEventLog : public EventLogApi {
     return used ? 0 : kErrorHandleEof;
   }
 
-  void close(EventLogHandle handle) override { delete static_cast<HostLog*>(handle); }
+  void close(EventLogHandle handle) override { delete handle; }
 };
 
 }  // namespace

@@ -17,11 +17,14 @@
 
 namespace platform {
 
-namespace {
-
-struct McModule {
+// A parsed message file: its messages by their full identifiers.
+struct MessageModuleObject {
   std::map<std::uint32_t, std::string> messages;
 };
+
+namespace {
+
+using McModule = MessageModuleObject;
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -174,7 +177,7 @@ MessageModule loadMessageModule(const std::string& path) { return parseMcFile(pa
 bool formatModuleMessage(MessageModule module, std::uint32_t messageId, const std::vector<std::string>& strings,
                          std::size_t bufferChars, std::string* text) {
   if (!module) return false;
-  const McModule* m = static_cast<const McModule*>(module);
+  const McModule* m = module;
   auto it = m->messages.find(messageId);
   if (it == m->messages.end()) return false;
   const std::string& src = it->second;
@@ -223,6 +226,6 @@ bool formatModuleMessage(MessageModule module, std::uint32_t messageId, const st
   return true;
 }
 
-void freeMessageModule(MessageModule module) { delete static_cast<McModule*>(module); }
+void freeMessageModule(MessageModule module) { delete module; }
 
 }  // namespace platform

@@ -13,6 +13,11 @@
 
 namespace platform {
 
+// An open key of the host registry: the folder it is.
+struct RegistryKeyObject {
+  std::string dir;
+};
+
 namespace {
 
 std::string machineDir() {
@@ -73,12 +78,12 @@ RegistryKey openClassesRootKey(const std::string&) { return nullptr; }
 RegistryKey openLocalMachineKey(const std::string& subKey) {
   std::string dir = hostRoot().empty() ? bareMachineKey(subKey) : keyDir(subKey);
   if (dir.empty()) return nullptr;
-  return new std::string(dir);
+  return new RegistryKeyObject{dir};
 }
 
 bool enumSubKey(RegistryKey key, unsigned long index, std::size_t nameBufferChars, std::string* name) {
   if (!key) return false;
-  std::vector<std::string> names = subKeys(*static_cast<std::string*>(key));
+  std::vector<std::string> names = subKeys(key->dir);
   if (index >= names.size()) return false;
   // The name and its terminating zero must fit the caller's buffer.
   if (names[index].size() + 1 > nameBufferChars) return false;
@@ -89,7 +94,7 @@ bool enumSubKey(RegistryKey key, unsigned long index, std::size_t nameBufferChar
 bool queryStringValue(RegistryKey key, const std::string& valueName, std::size_t bufferBytes,
                       std::string* value) {
   if (!key) return false;
-  const std::string& dir = *static_cast<std::string*>(key);
+  const std::string& dir = key->dir;
   if (dir[0] == '\x01') return false;  // the bare machine's keys have no values
   std::string file = host::findEntry(dir, valueName, false);
   if (file.empty()) return false;
@@ -115,7 +120,7 @@ bool queryStringValue(RegistryKey key, const std::string& valueName, std::size_t
   return true;
 }
 
-void closeKey(RegistryKey key) { delete static_cast<std::string*>(key); }
+void closeKey(RegistryKey key) { delete key; }
 
 bool createLocalMachineKey(const std::string& subKey) {
   std::string root = hostRoot();

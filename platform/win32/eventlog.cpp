@@ -9,7 +9,9 @@ namespace {
 
 class Win32EventLog : public EventLogApi {
  public:
-  EventLogHandle open(const std::string& logName) override { return ::OpenEventLogA(nullptr, logName.c_str()); }
+  EventLogHandle open(const std::string& logName) override {
+    return static_cast<EventLogHandle>(::OpenEventLogA(nullptr, logName.c_str()));
+  }
 
   unsigned long read(EventLogHandle handle, unsigned long flags, std::uint32_t recordNumber, bool wide,
                      unsigned char* buffer, std::uint32_t size, std::uint32_t* bytesRead,

@@ -14,7 +14,8 @@ constexpr std::size_t kMaxInsertions = 99;
 }  // namespace
 
 MessageModule loadMessageModule(const std::string& path) {
-  return ::LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  // A MessageModule is the HMODULE the system gave.
+  return reinterpret_cast<MessageModule>(::LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
 }
 
 bool formatModuleMessage(MessageModule module, std::uint32_t messageId, const std::vector<std::string>& strings,
@@ -25,15 +26,16 @@ bool formatModuleMessage(MessageModule module, std::uint32_t messageId, const st
     args[i] = reinterpret_cast<DWORD_PTR>(strings[i].c_str());
   }
   std::vector<char> buf(bufferChars);
-  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, module, messageId, 0,
-                             buf.data(), static_cast<DWORD>(bufferChars), reinterpret_cast<va_list*>(args.data()));
+  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, static_cast<LPCVOID>(module),
+                             messageId, 0, buf.data(), static_cast<DWORD>(bufferChars),
+                             reinterpret_cast<va_list*>(args.data()));
   if (n == 0) return false;
   text->assign(buf.data(), n);
   return true;
 }
 
 void freeMessageModule(MessageModule module) {
-  if (module) ::FreeLibrary(static_cast<HMODULE>(module));
+  if (module) ::FreeLibrary(reinterpret_cast<HMODULE>(module));
 }
 
 }  // namespace platform

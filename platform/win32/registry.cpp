@@ -7,24 +7,31 @@
 
 namespace platform {
 
+namespace {
+
+// A RegistryKey is the HKEY the system gave.
+RegistryKey keyOf(HKEY key) { return reinterpret_cast<RegistryKey>(key); }
+HKEY hkeyOf(RegistryKey key) { return reinterpret_cast<HKEY>(key); }
+
+}  // namespace
+
 RegistryKey openLocalMachineKey(const std::string& subKey) {
   HKEY key = nullptr;
   if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
-  return key;
+  return keyOf(key);
 }
 
 RegistryKey openClassesRootKey(const std::string& subKey) {
   HKEY key = nullptr;
   if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
-  return key;
+  return keyOf(key);
 }
 
 bool enumSubKey(RegistryKey key, unsigned long index, std::size_t nameBufferChars, std::string* name) {
   if (!key || nameBufferChars == 0) return false;
   std::vector<char> buf(nameBufferChars);
   DWORD size = static_cast<DWORD>(nameBufferChars);
-  if (::RegEnumKeyExA(static_cast<HKEY>(key), index, buf.data(), &size, nullptr, nullptr, nullptr, nullptr) !=
-      ERROR_SUCCESS) {
+  if (::RegEnumKeyExA(hkeyOf(key), index, buf.data(), &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
     return false;
   }
   name->assign(buf.data(), size);
@@ -37,8 +44,8 @@ bool queryStringValue(RegistryKey key, const std::string& valueName, std::size_t
   std::vector<char> buf(bufferBytes + 1, 0);
   DWORD size = static_cast<DWORD>(bufferBytes);
   DWORD type = 0;
-  if (::RegQueryValueExA(static_cast<HKEY>(key), valueName.c_str(), nullptr, &type,
-                         reinterpret_cast<BYTE*>(buf.data()), &size) != ERROR_SUCCESS) {
+  if (::RegQueryValueExA(hkeyOf(key), valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) !=
+      ERROR_SUCCESS) {
     return false;
   }
   // The stored value need not end in a zero; the extra byte makes sure one follows.
@@ -49,7 +56,7 @@ bool queryStringValue(RegistryKey key, const std::string& valueName, std::size_t
 }
 
 void closeKey(RegistryKey key) {
-  if (key) ::RegCloseKey(static_cast<HKEY>(key));
+  if (key) ::RegCloseKey(hkeyOf(key));
 }
 
 bool createLocalMachineKey(const std::string& subKey) {

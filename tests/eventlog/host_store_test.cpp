@@ -5,13 +5,24 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <type_traits>
 
 #include "eventlog_world.h"
+#include "platform/eventlog.h"
 #include "platform/msgmodule.h"
+#include "platform/registry.h"
 
 namespace {
 
 using eventlogtest::HostWorldTest;
+
+// An event log handle, a registry key and a message module are types of
+// their own: none of them can be passed where another one is wanted.
+template <typename A, typename B>
+constexpr bool kApart = !std::is_convertible<A, B>::value && !std::is_convertible<B, A>::value;
+static_assert(kApart<platform::EventLogHandle, platform::RegistryKey>, "event log handle and registry key");
+static_assert(kApart<platform::EventLogHandle, platform::MessageModule>, "event log handle and message module");
+static_assert(kApart<platform::RegistryKey, platform::MessageModule>, "registry key and message module");
 
 const unsigned long kForwards = platform::kEventLogSeekRead | platform::kEventLogForwardsRead;
 const unsigned long kBackwards = platform::kEventLogSequentialRead | platform::kEventLogBackwardsRead;

@@ -14,7 +14,10 @@
 
 namespace platform {
 
-using EventLogHandle = void*;
+// An open event log: a pointer to a type of its own, so that a registry
+// key or a message module cannot be passed for it. nullptr is "none".
+struct EventLogObject;
+using EventLogHandle = EventLogObject*;
 
 // The ReadEventLog flags.
 constexpr unsigned long kEventLogSequentialRead = 0x1;

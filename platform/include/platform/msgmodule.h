@@ -11,7 +11,10 @@
 
 namespace platform {
 
-using MessageModule = void*;
+// A loaded module: a pointer to a type of its own, so that an event log
+// handle or a registry key cannot be passed for it. nullptr is "none".
+struct MessageModuleObject;
+using MessageModule = MessageModuleObject*;
 
 // LoadLibraryExA(path, LOAD_LIBRARY_AS_DATAFILE); nullptr on failure.
 MessageModule loadMessageModule(const std::string& path);

@@ -9,7 +9,10 @@
 
 namespace platform {
 
-using RegistryKey = void*;
+// An open key: a pointer to a type of its own, so that an event log handle
+// or a message module cannot be passed for it. nullptr is "none".
+struct RegistryKeyObject;
+using RegistryKey = RegistryKeyObject*;
 
 // RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, read access); nullptr on failure.
 // subKey separates its levels with backslashes.
