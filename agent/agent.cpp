@@ -88,13 +88,13 @@ void Agent::loadPositions() {
   KeptPositions kept;
   const PositionFileState state = readPositionFile(files_.positionFile, platform::hostName(), &kept);
   if (state == PositionFileState::Damaged) {
-    output_.send("internal", "notice",
-                 "Position file " + files_.positionFile + " is damaged and was ignored; every source starts as "
-                 "without kept positions.");
+    output_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice,
+                    "Position file " + files_.positionFile + " is damaged and was ignored; every source starts "
+                    "as without kept positions.");
   } else if (state == PositionFileState::Foreign) {
-    output_.send("internal", "notice",
-                 "Position file " + files_.positionFile + " was written on another machine and was ignored; every "
-                 "source starts as without kept positions.");
+    output_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice,
+                    "Position file " + files_.positionFile + " was written on another machine and was ignored; "
+                    "every source starts as without kept positions.");
   }
   if (state != PositionFileState::Read) kept = KeptPositions();
   // What the file holds is what the next write is compared with; a damaged
@@ -176,7 +176,7 @@ void Agent::markerCheck() {
   markerSentTime_ = now;
   std::string text = platform::expandEnvironment(s.markerMessage, kMarkerTextMax);
   text = platform::formatTime(withLiteralUnknownConversions(text), clock_.localTime(now), kMarkerTextMax);
-  output_.send("clock", "debug", text);
+  output_.sendOwn(OwnFacility::kClock, OwnSeverity::kDebug, text);
 }
 
 void Agent::reloadConfiguration() {

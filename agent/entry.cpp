@@ -34,7 +34,8 @@ int foregroundRun(Agent& agent) {
   agent.output().setEcho(true);
   if (!agent.startUp()) return agent.exitCode();
   agent.console().print("Ctrl+C to end program....\n");
-  agent.output().send("internal", "info", "Vormetta Syslog Message Service startup. (Foreground operation.)");
+  agent.output().sendOwn(OwnFacility::kInternal, OwnSeverity::kInfo,
+                         "Vormetta Syslog Message Service startup. (Foreground operation.)");
   // Runs until the process is interrupted, or until a reload finds the
   // configuration file gone.
   while (!agent.exitRequested()) agent.pass(Agent::PassOrder::Foreground);

@@ -171,10 +171,11 @@ void EventLogMonitor::resumeKept() {
                         eventRecordIdentity(buffer_.data(), buffer_.size(), config_.settings.unicode) ==
                             kept->anchorIdentity);
     if (!holds) {
-      sink_.send("internal", "notice",
-                 e.logName + " event log cannot resume from its kept position: the last record read is no longer "
-                             "in the log (cleared, overwritten or another machine's log). Reading goes on after "
-                             "its newest record.");
+      sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice,
+                    e.logName +
+                        " event log cannot resume from its kept position: the last record read is no longer "
+                        "in the log (cleared, overwritten or another machine's log). Reading goes on after "
+                        "its newest record.");
       continue;
     }
     e.nextRecordNumber = kept->nextRecordNumber;
@@ -274,13 +275,15 @@ void EventLogMonitor::pass() {
         continue;
       }
       if (error == platform::kErrorInsufficientBuffer) {
-        sink_.send("internal", "critical", e.logName + " event log message is too large. " + supportSentence());
+        sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kCritical,
+                      e.logName + " event log message is too large. " + supportSentence());
         reset(kTooLargeResetWaitMs, i);
       } else if (error == platform::kErrorEventLogFileCorrupt) {
-        sink_.send("internal", "critical", "The " + e.logName + " event log is corrupt." + supportSentence());
+        sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kCritical,
+                      "The " + e.logName + " event log is corrupt." + supportSentence());
         reset(kCorruptResetWaitMs, i);
       } else if (error == platform::kErrorEventLogFileChanged) {
-        sink_.send("internal", "notice", e.logName + " event log was cleared.");
+        sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice, e.logName + " event log was cleared.");
         reset(kClearedResetWaitMs, i);
       }
       // Any other error, the end of the log among them: the next pass tries
@@ -321,9 +324,9 @@ void EventLogMonitor::behindCheck(EventLogEntry& e) {
   e.behindNoticed = true;
   e.behindNoticeMs = nowMs;
   const std::uint32_t behind = newest - e.nextRecordNumber + 1;
-  sink_.send("internal", "warning",
-             e.logName + " event log is " + std::to_string(behind) + " records behind at MessageRate " +
-                 std::to_string(config_.settings.messageRate) + ".");
+  sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kWarning,
+                e.logName + " event log is " + std::to_string(behind) + " records behind at MessageRate " +
+                    std::to_string(config_.settings.messageRate) + ".");
 }
 
 std::uint32_t EventLogMonitor::processRecord(std::size_t index, const unsigned char* record, std::size_t size,

@@ -62,7 +62,7 @@ bool HandoverCheck::installHandedOverConfiguration() {
 }
 
 void HandoverCheck::configurationReloaded() {
-  sink_.send("internal", "notice", kReconfigured);
+  sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice, kReconfigured);
   sink_.programLog(kLocallyModified);
 }
 

@@ -17,9 +17,6 @@ constexpr std::size_t kLineCleanMax = 2498;   // cut before the white-space coll
 constexpr std::size_t kLineSentMax = 1022;    // cut after it
 constexpr std::size_t kReadChunk = 65536;
 
-const char* const kInternal = "internal";
-const char* const kNotice = "notice";
-
 bool isDisabled(const std::string& severity) { return common::startsWithNoCase(severity, "disab"); }
 
 // "<name> <suffix>" or the name-less wording.
@@ -183,8 +180,8 @@ void LogFileMonitorTable::resumeKept(LogFileMonitor& m, std::vector<bool>* used)
   }
   if (why) {
     const std::string who = m.name.empty() ? "Monitored log " + m.pattern : m.name;
-    sink_.send(kInternal, kNotice,
-               who + " cannot resume from its kept position: " + why + ". Reading goes on as at a start.");
+    sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice,
+                  who + " cannot resume from its kept position: " + why + ". Reading goes on as at a start.");
     return;
   }
   m.currentPath = kept->path;
@@ -259,7 +256,7 @@ void LogFileMonitorTable::switchPath(LogFileMonitor& m, const std::string& path)
     m.present = false;
     m.readPosition = 0;
   }
-  sink_.send(kInternal, kNotice, pathNotice(m, path));
+  sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice, pathNotice(m, path));
 }
 
 void LogFileMonitorTable::pollCurrentFile(LogFileMonitor& m) {
@@ -283,7 +280,7 @@ void LogFileMonitorTable::pollCurrentFile(LogFileMonitor& m) {
       // it from the old position would skip its first part and start
       // mid-line. It is reported as a replaced file and read as a file that
       // appears: from its first line, or from its tail when it is too large.
-      sink_.send(kInternal, kNotice, pathNotice(m, m.currentPath));
+      sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice, pathNotice(m, m.currentPath));
       m.readPosition = 0;
     }
   }
@@ -311,14 +308,17 @@ void LogFileMonitorTable::pollCurrentFile(LogFileMonitor& m) {
 
   if (st.size < m.lastSize) {
     if (st.size == 0) {
-      sink_.send(kInternal, kNotice, namedText(m, " Log was cleared", "Monitored log was cleared"));
+      sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice,
+                    namedText(m, " Log was cleared", "Monitored log was cleared"));
       m.readPosition = 0;
     } else if (st.size >= kRestartedSizeMin) {
-      sink_.send(kInternal, kNotice,
-                 namedText(m, " Log was overwritten or was restarted", "Monitored log was overwritten or restarted"));
+      sink_.sendOwn(
+          OwnFacility::kInternal, OwnSeverity::kNotice,
+          namedText(m, " Log was overwritten or was restarted", "Monitored log was overwritten or restarted"));
       m.readPosition = tailStart(m.currentPath);
     } else {
-      sink_.send(kInternal, kNotice, namedText(m, " Log was overwritten", "Monitored log was overwritten"));
+      sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice,
+                    namedText(m, " Log was overwritten", "Monitored log was overwritten"));
       m.readPosition = 0;
       readNewLines(m);
     }
@@ -332,7 +332,7 @@ void LogFileMonitorTable::pollCurrentFile(LogFileMonitor& m) {
     text += "File monitoring will be reset to new size. ";
     text += "(Adjust value of MaxSizeChange in config ";
     text += "file to eliminate this message.)";
-    sink_.send(kInternal, kNotice, text);
+    sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice, text);
     storeStatus(m, st);
     m.readPosition = tailStart(m.currentPath);
     return;

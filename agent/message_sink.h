@@ -7,12 +7,54 @@
 
 namespace agent {
 
+// The facilities and severities of the agent's own messages (start-up and
+// shutdown, notices about what it follows, the audit of remote access).
+// Named by type, so that a misspelt one does not compile; as a string it
+// would go out as facility "user" or severity "debug", the numbers of an
+// unknown name.
+enum class OwnFacility { kInternal, kAuth, kClock };
+enum class OwnSeverity { kCritical, kError, kWarning, kNotice, kInfo, kDebug };
+
+// The names the send operation takes for them.
+constexpr const char* nameOf(OwnFacility facility) {
+  switch (facility) {
+    case OwnFacility::kInternal:
+      return "internal";
+    case OwnFacility::kAuth:
+      return "auth";
+    case OwnFacility::kClock:
+      return "clock";
+  }
+  return "internal";
+}
+constexpr const char* nameOf(OwnSeverity severity) {
+  switch (severity) {
+    case OwnSeverity::kCritical:
+      return "critical";
+    case OwnSeverity::kError:
+      return "error";
+    case OwnSeverity::kWarning:
+      return "warning";
+    case OwnSeverity::kNotice:
+      return "notice";
+    case OwnSeverity::kInfo:
+      return "info";
+    case OwnSeverity::kDebug:
+      return "debug";
+  }
+  return "error";
+}
+
 class MessageSink {
  public:
   virtual ~MessageSink() = default;
   // Sends one message (facility name, severity name, text of at most 2500
   // characters). Callers never pass the severity "disabled".
   virtual void send(const std::string& facility, const std::string& severity, const std::string& text) = 0;
+  // One of the agent's own messages, through send.
+  void sendOwn(OwnFacility facility, OwnSeverity severity, const std::string& text) {
+    send(nameOf(facility), nameOf(severity), text);
+  }
   // One program-log line (the 5000-entry limit applies).
   virtual void programLog(const std::string& text) = 0;
   // The error report: program log, a syslog message with facility

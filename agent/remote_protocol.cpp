@@ -26,32 +26,35 @@ const char kOkReply[3] = {'O', 'K', '\0'};
 // The nine audit messages: facility, severity, the text before the peer
 // address and the text after it.
 struct AuditMessage {
-  const char* facility;
-  const char* severity;
+  OwnFacility facility;
+  OwnSeverity severity;
   const char* beforePeer;
   const char* afterPeer;
 };
 
 const AuditMessage kAudit[] = {
-    {"internal", "error",
+    {OwnFacility::kInternal, OwnSeverity::kError,
      "Vormetta Syslog Service: Invalid attempt to remotely access program configuration data from ",
      " address. Process will continue with no change to configuration parameters."},
-    {"internal", "error", "Vormetta Syslog Service: No directive used during remote access attempt from ",
+    {OwnFacility::kInternal, OwnSeverity::kError,
+     "Vormetta Syslog Service: No directive used during remote access attempt from ",
      " address. Process will continue with no change to configuration parameters."},
-    {"internal", "error", "Vormetta Syslog Service: Invalid pass key used during remote access attempt from ",
+    {OwnFacility::kInternal, OwnSeverity::kError,
+     "Vormetta Syslog Service: Invalid pass key used during remote access attempt from ",
      " address. Process will continue with no change to configuration parameters."},
-    {"internal", "error", "Vormetta Syslog Service: Invalid directive used during remote access attempt from ",
+    {OwnFacility::kInternal, OwnSeverity::kError,
+     "Vormetta Syslog Service: Invalid directive used during remote access attempt from ",
      " address. Process will continue with no change to configuration parameters."},
-    {"internal", "error", "Vormetta Syslog Service: Failed remote configuration attempt by ",
+    {OwnFacility::kInternal, OwnSeverity::kError, "Vormetta Syslog Service: Failed remote configuration attempt by ",
      " address. Premature ending to upload transmission. No change to existing configuration parameters. "},
-    {"internal", "error", "Vormetta Syslog Service: Failed remote configuration attempt by ",
+    {OwnFacility::kInternal, OwnSeverity::kError, "Vormetta Syslog Service: Failed remote configuration attempt by ",
      " address. Unable to configure destination address or port. No change to existing configuration "
      "parameters. "},
-    {"internal", "notice", "Vormetta Syslog Service remotely reconfigured by ",
+    {OwnFacility::kInternal, OwnSeverity::kNotice, "Vormetta Syslog Service remotely reconfigured by ",
      " address. Process will now resume execution with the new configuration parameters."},
-    {"internal", "error", "Vormetta Syslog Service: Failed remote key exchange attempt by ",
+    {OwnFacility::kInternal, OwnSeverity::kError, "Vormetta Syslog Service: Failed remote key exchange attempt by ",
      " address. Premature ending to upload transmission. No change to existing encryption parameters. "},
-    {"auth", "notice", "Vormetta Syslog Service successful cipher key exchange by ",
+    {OwnFacility::kAuth, OwnSeverity::kNotice, "Vormetta Syslog Service successful cipher key exchange by ",
      " address. Process will now resume execution with the new encryption parameters."},
 };
 
@@ -228,7 +231,7 @@ void RemoteAdministration::poll() {
 
 void RemoteAdministration::audit(int number, const std::string& peer) {
   const AuditMessage& m = kAudit[number - 1];
-  sink_.send(m.facility, m.severity, m.beforePeer + peer + m.afterPeer);
+  sink_.sendOwn(m.facility, m.severity, m.beforePeer + peer + m.afterPeer);
 }
 
 void RemoteAdministration::serve(ClientConnection& client, const std::string& peer) {

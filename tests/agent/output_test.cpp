@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "agent_fakes.h"
+#include "common/names.h"
 #include "platform/syserror.h"
 #include "test_support.h"
 
@@ -28,6 +29,38 @@ class OutputTest : public testsupport::TempDirTest {
   agenttest::RecordingConsole console;
   agent::OutputChannel channel;
 };
+
+TEST(OwnMessages, EachNameIsOneOfTheTableAndHasItsNumber) {
+  using agent::OwnFacility;
+  using agent::OwnSeverity;
+  const struct {
+    OwnFacility facility;
+    int number;
+  } facilities[] = {{OwnFacility::kInternal, 5}, {OwnFacility::kAuth, 10}, {OwnFacility::kClock, 15}};
+  for (const auto& c : facilities) {
+    EXPECT_TRUE(common::isValidFacility(agent::nameOf(c.facility))) << agent::nameOf(c.facility);
+    EXPECT_EQ(common::facilityNumber(agent::nameOf(c.facility)), c.number) << agent::nameOf(c.facility);
+  }
+  const struct {
+    OwnSeverity severity;
+    int number;
+  } severities[] = {{OwnSeverity::kCritical, 2}, {OwnSeverity::kError, 3}, {OwnSeverity::kWarning, 4},
+                    {OwnSeverity::kNotice, 5},   {OwnSeverity::kInfo, 6},  {OwnSeverity::kDebug, 7}};
+  for (const auto& c : severities) {
+    const std::string name = agent::nameOf(c.severity);
+    EXPECT_TRUE(common::isValidSeverity(name)) << name;
+    EXPECT_EQ(common::severityNumber(name), c.number) << name;
+  }
+}
+
+TEST(OwnMessages, GoThroughTheSendOperationByName) {
+  agenttest::RecordingSink sink;
+  sink.sendOwn(agent::OwnFacility::kAuth, agent::OwnSeverity::kNotice, "text");
+  ASSERT_EQ(sink.sent.size(), 1u);
+  EXPECT_EQ(sink.sent[0].facility, "auth");
+  EXPECT_EQ(sink.sent[0].severity, "notice");
+  EXPECT_EQ(sink.sent[0].text, "text");
+}
 
 TEST(Priority, FacilityTimesEightPlusSeverity) {
   const struct {
