@@ -111,4 +111,6 @@ void ChildProcess::kill() {
   exitCode_ = -1;
 }
 
+unsigned long currentProcessId() { return static_cast<unsigned long>(getpid()); }
+
 }  // namespace platform

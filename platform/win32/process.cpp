@@ -111,4 +111,6 @@ void ChildProcess::kill() {
   exitCode_ = -1;
 }
 
+unsigned long currentProcessId() { return GetCurrentProcessId(); }
+
 }  // namespace platform

@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// The identifier of this process (getpid, GetCurrentProcessId).
+unsigned long currentProcessId();
+
 struct ProcessOptions {
   // Files for the child's standard streams; empty means "inherit ours"
   // (stdin: empty means the null device).
