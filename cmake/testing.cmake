@@ -15,13 +15,20 @@ else()
   set(VM_GTEST_LIBS GTest::gmock GTest::gtest_main GTest::gtest)
 endif()
 
-# vm_add_gtest(name SOURCES ... LIBS ... [PROPERTIES ...]): one test program
-# whose cases are discovered one by one, so ctest counts and reports each
-# case. PROPERTIES are given to every case (RESOURCE_LOCK, TIMEOUT).
+# vm_add_gtest(name SOURCES ... LIBS ... [PROPERTIES ...] [WINE_WRAPPER script]):
+# one test program whose cases are discovered one by one, so ctest counts
+# and reports each case. PROPERTIES are given to every case (RESOURCE_LOCK,
+# TIMEOUT). WINE_WRAPPER: on win32 the program under Wine is run by this
+# host script (which runs the rest of its command line), e.g.
+# tests/support/with-rsyslog-streams for host peers the Windows program
+# cannot start itself.
 function(vm_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "WINE_WRAPPER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport ${VM_GTEST_LIBS})
+  if(ARG_WINE_WRAPPER AND CMAKE_CROSSCOMPILING)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_WINE_WRAPPER};${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
   if(ARG_PROPERTIES)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${ARG_PROPERTIES})
   else()
