@@ -45,9 +45,9 @@ AgentFiles agentFiles(const std::string& baseName) {
   f.descriptionFile = baseName + ".dat";
   f.keyFile = baseName + ".key";
   f.positionFile = baseName + ".pos";
-  f.handoffTemporary = f.configFile + "_tmp";
-  f.handoffLock = f.configFile + "_lck";
-  f.handoffNew = f.configFile + "_new";
+  f.handoverWorkingCopy = f.configFile + "_tmp";
+  f.handoverLock = f.configFile + "_lck";
+  f.handedOverFile = f.configFile + "_new";
   return f;
 }
 
@@ -88,11 +88,11 @@ void Agent::loadPositions() {
   KeptPositions kept;
   const PositionFileState state = readPositionFile(files_.positionFile, platform::hostName(), &kept);
   if (state == PositionFileState::Damaged) {
-    output_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice,
+    output_.sendOwn(OwnFacility::Internal, OwnSeverity::Notice,
                     "Position file " + files_.positionFile + " is damaged and was ignored; every source starts "
                     "as without kept positions.");
   } else if (state == PositionFileState::Foreign) {
-    output_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice,
+    output_.sendOwn(OwnFacility::Internal, OwnSeverity::Notice,
                     "Position file " + files_.positionFile + " was written on another machine and was ignored; "
                     "every source starts as without kept positions.");
   }
@@ -120,12 +120,12 @@ void Agent::savePositions() {
   positionFileCurrent_ = true;
 }
 
-void Agent::sourcesAndHandoff() {
+void Agent::sourcesAndHandover() {
   for (auto& source : sources_) source->pass();
   savePositions();
-  if (handoff_ && handoff_->installHandedOverConfiguration()) {
+  if (handover_ && handover_->installHandedOverConfiguration()) {
     reloadConfiguration();
-    if (!exitRequested_) handoff_->configurationReloaded();
+    if (!exitRequested_) handover_->configurationReloaded();
     savePositions();
   }
 }
@@ -148,11 +148,11 @@ void Agent::pauseRemoteAndMarker() {
 
 void Agent::pass(PassOrder order) {
   if (order == PassOrder::Service) {
-    sourcesAndHandoff();
+    sourcesAndHandover();
     if (!exitRequested_) pauseRemoteAndMarker();
   } else {
     pauseRemoteAndMarker();
-    if (!exitRequested_) sourcesAndHandoff();
+    if (!exitRequested_) sourcesAndHandover();
   }
 }
 
@@ -176,7 +176,7 @@ void Agent::markerCheck() {
   markerSentTime_ = now;
   std::string text = platform::expandEnvironment(s.markerMessage, kMarkerTextMax);
   text = platform::formatTime(withLiteralUnknownConversions(text), clock_.localTime(now), kMarkerTextMax);
-  output_.sendOwn(OwnFacility::kClock, OwnSeverity::kDebug, text);
+  output_.sendOwn(OwnFacility::Clock, OwnSeverity::Debug, text);
 }
 
 void Agent::reloadConfiguration() {

@@ -27,9 +27,9 @@ struct AgentFiles {
   std::string descriptionFile;  // base + ".dat"
   std::string keyFile;          // base + ".key"
   std::string positionFile;     // base + ".pos" (KeepPosition)
-  std::string handoffTemporary;  // configuration file + "_tmp"
-  std::string handoffLock;       // configuration file + "_lck"
-  std::string handoffNew;        // configuration file + "_new"
+  std::string handoverWorkingCopy;  // configuration file + "_tmp"
+  std::string handoverLock;       // configuration file + "_lck"
+  std::string handedOverFile;        // configuration file + "_new"
 };
 
 AgentFiles agentFiles(const std::string& baseName);
@@ -60,9 +60,9 @@ class MessageSource {
 };
 
 // The local configuration hand-over, checked once per pass.
-class HandoffCheck {
+class HandoverCheck {
  public:
-  virtual ~HandoffCheck() = default;
+  virtual ~HandoverCheck() = default;
   // True when a handed-over configuration was installed: the agent then runs
   // the configuration reload.
   virtual bool installHandedOverConfiguration() = 0;
@@ -91,7 +91,7 @@ class Agent {
   common::Console& console() { return console_; }
 
   void addSource(std::unique_ptr<MessageSource> source) { sources_.push_back(std::move(source)); }
-  void setHandoffCheck(std::unique_ptr<HandoffCheck> check) { handoff_ = std::move(check); }
+  void setHandoverCheck(std::unique_ptr<HandoverCheck> check) { handover_ = std::move(check); }
   void setRemotePort(std::unique_ptr<RemotePort> port) { remote_ = std::move(port); }
   void setCipher(std::unique_ptr<DatagramCipher> cipher);
   DatagramCipher* cipher() { return cipher_.get(); }
@@ -135,7 +135,7 @@ class Agent {
   static constexpr std::size_t kMarkerTextMax = 1000;
 
  private:
-  void sourcesAndHandoff();
+  void sourcesAndHandover();
   void pauseRemoteAndMarker();
   // The main loop's pause: one second, or none while a source is behind
   // and a message rate paces the sending.
@@ -151,7 +151,7 @@ class Agent {
   OutputChannel output_;
   std::unique_ptr<DatagramCipher> cipher_;
   std::vector<std::unique_ptr<MessageSource>> sources_;
-  std::unique_ptr<HandoffCheck> handoff_;
+  std::unique_ptr<HandoverCheck> handover_;
   std::unique_ptr<RemotePort> remote_;
 
   bool markerStarted_ = false;

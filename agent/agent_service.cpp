@@ -21,7 +21,7 @@ void AgentService::beginMainLoop() {
   if (DatagramCipher* cipher = agent_.cipher()) {
     if (cipher->keyLoaded()) startup += " (" + cipher->keyDateText() + ")";
   }
-  agent_.output().sendOwn(OwnFacility::kInternal, OwnSeverity::kInfo, startup);
+  agent_.output().sendOwn(OwnFacility::Internal, OwnSeverity::Info, startup);
   agent_.output().programLog("Beginning main loop.");
 }
 
@@ -36,7 +36,7 @@ bool AgentService::pass(int* exitCode) {
 void AgentService::shutdown() {
   agent_.output().programLog("System shutdown.");
   agent_.closeSources();
-  agent_.output().sendOwn(OwnFacility::kInternal, OwnSeverity::kInfo, "Vormetta Syslog Message Service shutdown.");
+  agent_.output().sendOwn(OwnFacility::Internal, OwnSeverity::Info, "Vormetta Syslog Message Service shutdown.");
 }
 
 void AgentService::programLog(const std::string& line) { agent_.output().programLog(line); }

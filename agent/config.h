@@ -15,7 +15,6 @@ namespace agent {
 // Field limits of the configuration file.
 constexpr std::size_t kDirectiveNameMax = 48;
 constexpr std::size_t kDirectiveValueMax = 254;
-constexpr std::size_t kDestinationAddressMax = 31;
 constexpr std::size_t kPassKeyMax = 79;
 constexpr std::size_t kMessagePrefixMax = 79;
 constexpr std::size_t kMarkerMessageMax = 254;

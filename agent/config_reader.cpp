@@ -88,7 +88,7 @@ bool resolveDestinationAddress(const std::string& value, std::string* dotted) {
   // inet_addr also takes "1.2.3" and "0x7f.0.0.1": only a strict dotted
   // quad is an address here. Any other value is a host name, looked up
   // once, now.
-  return common::resolveHost(value, &address, dotted) == common::HostResolution::kResolved;
+  return common::resolveHost(value, &address, dotted) == common::HostResolution::Resolved;
 }
 
 namespace {

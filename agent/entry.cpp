@@ -34,7 +34,7 @@ int foregroundRun(Agent& agent) {
   agent.output().setEcho(true);
   if (!agent.startUp()) return agent.exitCode();
   agent.console().print("Ctrl+C to end program....\n");
-  agent.output().sendOwn(OwnFacility::kInternal, OwnSeverity::kInfo,
+  agent.output().sendOwn(OwnFacility::Internal, OwnSeverity::Info,
                          "Vormetta Syslog Message Service startup. (Foreground operation.)");
   // Runs until the process is interrupted, or until a reload finds the
   // configuration file gone.
@@ -71,25 +71,25 @@ int agentMain(const std::vector<std::string>& args, platform::Clock& clock, comm
 
   // Missing files are no error.
   platform::removeFile(agent.files().programLog);
-  platform::removeFile(agent.files().handoffTemporary);
-  platform::removeFile(agent.files().handoffLock);
-  platform::removeFile(agent.files().handoffNew);
+  platform::removeFile(agent.files().handoverWorkingCopy);
+  platform::removeFile(agent.files().handoverLock);
+  platform::removeFile(agent.files().handedOverFile);
   agent.output().programLog(std::string("QX-Sysmsg - Build Date: ") + kBuildDate);
   agent.output().programLog("System startup.");
 
   const common::ServiceCommandLine line = common::parseServiceCommandLine(args);
   switch (line.run) {
-    case common::ServiceCommandLine::Run::kService: {
+    case common::ServiceCommandLine::Run::Service: {
       AgentService service(agent);
       return service.run();
     }
-    case common::ServiceCommandLine::Run::kCommand:
+    case common::ServiceCommandLine::Run::Command:
       return serviceCommand(agent, line.command, line.modeValue);
-    case common::ServiceCommandLine::Run::kForeground:
+    case common::ServiceCommandLine::Run::Foreground:
       return foregroundRun(agent);
-    case common::ServiceCommandLine::Run::kCheck:
+    case common::ServiceCommandLine::Run::Check:
       return checkRun(agent);
-    case common::ServiceCommandLine::Run::kUsage:
+    case common::ServiceCommandLine::Run::Usage:
       break;
   }
   console.print(usageText(argument0));

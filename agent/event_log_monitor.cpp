@@ -171,7 +171,7 @@ void EventLogMonitor::resumeKept() {
                         eventRecordIdentity(buffer_.data(), buffer_.size(), config_.settings.unicode) ==
                             kept->anchorIdentity);
     if (!holds) {
-      sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice,
+      sink_.sendOwn(OwnFacility::Internal, OwnSeverity::Notice,
                     e.logName +
                         " event log cannot resume from its kept position: the last record read is no longer "
                         "in the log (cleared, overwritten or another machine's log). Reading goes on after "
@@ -275,15 +275,15 @@ void EventLogMonitor::pass() {
         continue;
       }
       if (error == platform::kErrorInsufficientBuffer) {
-        sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kCritical,
+        sink_.sendOwn(OwnFacility::Internal, OwnSeverity::Critical,
                       e.logName + " event log message is too large. " + supportSentence());
         reset(kTooLargeResetWaitMs, i);
       } else if (error == platform::kErrorEventLogFileCorrupt) {
-        sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kCritical,
+        sink_.sendOwn(OwnFacility::Internal, OwnSeverity::Critical,
                       "The " + e.logName + " event log is corrupt." + supportSentence());
         reset(kCorruptResetWaitMs, i);
       } else if (error == platform::kErrorEventLogFileChanged) {
-        sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice, e.logName + " event log was cleared.");
+        sink_.sendOwn(OwnFacility::Internal, OwnSeverity::Notice, e.logName + " event log was cleared.");
         reset(kClearedResetWaitMs, i);
       }
       // Any other error, the end of the log among them: the next pass tries
@@ -324,7 +324,7 @@ void EventLogMonitor::behindCheck(EventLogEntry& e) {
   e.behindNoticed = true;
   e.behindNoticeMs = nowMs;
   const std::uint32_t behind = newest - e.nextRecordNumber + 1;
-  sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kWarning,
+  sink_.sendOwn(OwnFacility::Internal, OwnSeverity::Warning,
                 e.logName + " event log is " + std::to_string(behind) + " records behind at MessageRate " +
                     std::to_string(config_.settings.messageRate) + ".");
 }

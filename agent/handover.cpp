@@ -17,10 +17,10 @@ const char kNotARegularFile[] = "Handed-over configuration is not a regular file
 
 }  // namespace
 
-HandoverCheck::HandoverCheck(std::string configFile, MessageSink& sink)
+LocalHandover::LocalHandover(std::string configFile, MessageSink& sink)
     : configFile_(std::move(configFile)), lockFile_(configFile_ + "_lck"), newFile_(configFile_ + "_new"), sink_(sink) {}
 
-bool HandoverCheck::installHandedOverConfiguration() {
+bool LocalHandover::installHandedOverConfiguration() {
   // The tool makes the lock before it starts writing the file and removes it
   // once the file is complete, so a locked file may still be partial.
   if (!platform::fileExists(newFile_) || platform::fileExists(lockFile_)) return false;
@@ -61,8 +61,8 @@ bool HandoverCheck::installHandedOverConfiguration() {
   return true;
 }
 
-void HandoverCheck::configurationReloaded() {
-  sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice, kReconfigured);
+void LocalHandover::configurationReloaded() {
+  sink_.sendOwn(OwnFacility::Internal, OwnSeverity::Notice, kReconfigured);
   sink_.programLog(kLocallyModified);
 }
 

@@ -12,9 +12,9 @@
 
 namespace agent {
 
-class HandoverCheck : public HandoffCheck {
+class LocalHandover : public HandoverCheck {
  public:
-  HandoverCheck(std::string configFile, MessageSink& sink);
+  LocalHandover(std::string configFile, MessageSink& sink);
 
   // Takes the handed-over file when it is there and its lock is not: copies
   // it over the configuration file and removes it and the lock. True when

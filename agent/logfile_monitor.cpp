@@ -2,6 +2,7 @@
 #include "agent/logfile_monitor.h"
 
 #include "agent/selection.h"
+#include "common/names.h"
 #include "common/text.h"
 #include "platform/files.h"
 
@@ -16,8 +17,6 @@ constexpr std::size_t kLineTakenMax = 4998;   // characters of a line that are r
 constexpr std::size_t kLineCleanMax = 2498;   // cut before the white-space collapse
 constexpr std::size_t kLineSentMax = 1022;    // cut after it
 constexpr std::size_t kReadChunk = 65536;
-
-bool isDisabled(const std::string& severity) { return common::startsWithNoCase(severity, "disab"); }
 
 // "<name> <suffix>" or the name-less wording.
 std::string namedText(const LogFileMonitor& m, const char* withName, const char* withoutName) {
@@ -180,7 +179,7 @@ void LogFileMonitorTable::resumeKept(LogFileMonitor& m, std::vector<bool>* used)
   }
   if (why) {
     const std::string who = m.name.empty() ? "Monitored log " + m.pattern : m.name;
-    sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice,
+    sink_.sendOwn(OwnFacility::Internal, OwnSeverity::Notice,
                   who + " cannot resume from its kept position: " + why + ". Reading goes on as at a start.");
     return;
   }
@@ -221,7 +220,7 @@ void LogFileMonitorTable::pollPass() {
 }
 
 void LogFileMonitorTable::sendStatReport(const LogFileMonitor& m, const std::string& text) {
-  if (isDisabled(m.defaultSeverity)) return;
+  if (common::isDisabledSeverity(m.defaultSeverity)) return;
   sink_.send(m.defaultFacility, m.defaultSeverity, text);
 }
 
@@ -256,7 +255,7 @@ void LogFileMonitorTable::switchPath(LogFileMonitor& m, const std::string& path)
     m.present = false;
     m.readPosition = 0;
   }
-  sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice, pathNotice(m, path));
+  sink_.sendOwn(OwnFacility::Internal, OwnSeverity::Notice, pathNotice(m, path));
 }
 
 void LogFileMonitorTable::pollCurrentFile(LogFileMonitor& m) {
@@ -280,7 +279,7 @@ void LogFileMonitorTable::pollCurrentFile(LogFileMonitor& m) {
       // it from the old position would skip its first part and start
       // mid-line. It is reported as a replaced file and read as a file that
       // appears: from its first line, or from its tail when it is too large.
-      sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice, pathNotice(m, m.currentPath));
+      sink_.sendOwn(OwnFacility::Internal, OwnSeverity::Notice, pathNotice(m, m.currentPath));
       m.readPosition = 0;
     }
   }
@@ -308,16 +307,16 @@ void LogFileMonitorTable::pollCurrentFile(LogFileMonitor& m) {
 
   if (st.size < m.lastSize) {
     if (st.size == 0) {
-      sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice,
+      sink_.sendOwn(OwnFacility::Internal, OwnSeverity::Notice,
                     namedText(m, " Log was cleared", "Monitored log was cleared"));
       m.readPosition = 0;
     } else if (st.size >= kRestartedSizeMin) {
       sink_.sendOwn(
-          OwnFacility::kInternal, OwnSeverity::kNotice,
+          OwnFacility::Internal, OwnSeverity::Notice,
           namedText(m, " Log was overwritten or was restarted", "Monitored log was overwritten or restarted"));
       m.readPosition = tailStart(m.currentPath);
     } else {
-      sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice,
+      sink_.sendOwn(OwnFacility::Internal, OwnSeverity::Notice,
                     namedText(m, " Log was overwritten", "Monitored log was overwritten"));
       m.readPosition = 0;
       readNewLines(m);
@@ -332,7 +331,7 @@ void LogFileMonitorTable::pollCurrentFile(LogFileMonitor& m) {
     text += "File monitoring will be reset to new size. ";
     text += "(Adjust value of MaxSizeChange in config ";
     text += "file to eliminate this message.)";
-    sink_.sendOwn(OwnFacility::kInternal, OwnSeverity::kNotice, text);
+    sink_.sendOwn(OwnFacility::Internal, OwnSeverity::Notice, text);
     storeStatus(m, st);
     m.readPosition = tailStart(m.currentPath);
     return;
@@ -380,7 +379,7 @@ void LogFileMonitorTable::sendLine(const LogFileMonitor& m, const std::string& l
   applyLogFileRules(config_, m.block, clean, sink_, &choice);
   std::string facility = choice.facility.empty() ? m.defaultFacility : choice.facility;
   std::string severity = choice.severity.empty() ? m.defaultSeverity : choice.severity;
-  if (isDisabled(severity)) return;
+  if (common::isDisabledSeverity(severity)) return;
   applyKeywordSeverity(clean, &severity);
 
   bool encoded = config_.settings.unicode && !m.encoding.empty() && !common::equalsNoCase(m.encoding, "default");

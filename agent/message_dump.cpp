@@ -9,6 +9,7 @@
 #include "agent/selection.h"
 #include "common/line_reader.h"
 #include "common/match.h"
+#include "common/names.h"
 #include "common/text.h"
 #include "platform/files.h"
 
@@ -416,7 +417,7 @@ void MessageDump::writeLogFileLines(const LogFileMonitor& m, long offset, const 
     applyLogFileRules(config_, m.block, clean, sink_, &choice);
     std::string facility = choice.facility.empty() ? m.defaultFacility : choice.facility;
     std::string severity = choice.severity.empty() ? m.defaultSeverity : choice.severity;
-    if (common::startsWithNoCase(severity, "disab")) continue;
+    if (common::isDisabledSeverity(severity)) continue;
     std::string stamp;
     bool leading = false;
     if (!finder_.find(clean, &stamp, &leading)) continue;

@@ -12,34 +12,34 @@ namespace agent {
 // Named by type, so that a misspelt one does not compile; as a string it
 // would go out as facility "user" or severity "debug", the numbers of an
 // unknown name.
-enum class OwnFacility { kInternal, kAuth, kClock };
-enum class OwnSeverity { kCritical, kError, kWarning, kNotice, kInfo, kDebug };
+enum class OwnFacility { Internal, Auth, Clock };
+enum class OwnSeverity { Critical, Error, Warning, Notice, Info, Debug };
 
 // The names the send operation takes for them.
 constexpr const char* nameOf(OwnFacility facility) {
   switch (facility) {
-    case OwnFacility::kInternal:
+    case OwnFacility::Internal:
       return "internal";
-    case OwnFacility::kAuth:
+    case OwnFacility::Auth:
       return "auth";
-    case OwnFacility::kClock:
+    case OwnFacility::Clock:
       return "clock";
   }
   return "internal";
 }
 constexpr const char* nameOf(OwnSeverity severity) {
   switch (severity) {
-    case OwnSeverity::kCritical:
+    case OwnSeverity::Critical:
       return "critical";
-    case OwnSeverity::kError:
+    case OwnSeverity::Error:
       return "error";
-    case OwnSeverity::kWarning:
+    case OwnSeverity::Warning:
       return "warning";
-    case OwnSeverity::kNotice:
+    case OwnSeverity::Notice:
       return "notice";
-    case OwnSeverity::kInfo:
+    case OwnSeverity::Info:
       return "info";
-    case OwnSeverity::kDebug:
+    case OwnSeverity::Debug:
       return "debug";
   }
   return "error";

@@ -162,7 +162,7 @@ void OutputChannel::errorReport(const std::string& text) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   lastErrorCode_ = code;
   // Not counted against the program-log limit: errors are always written.
-  if (appendProgramLog(text)) sendOwn(OwnFacility::kInternal, OwnSeverity::kError, text);
+  if (appendProgramLog(text)) sendOwn(OwnFacility::Internal, OwnSeverity::Error, text);
   console_.print("ERROR: " + text + "\n");
 }
 

@@ -19,7 +19,7 @@ void installAgentParts(Agent& agent) {
   auto logFiles = std::make_unique<LogFileSource>(agent.config(), agent.output(), agent.clock());
   const LogFileMonitorTable* logFileTable = &logFiles->table();
   agent.addSource(std::move(logFiles));
-  agent.setHandoffCheck(std::make_unique<HandoverCheck>(agent.files().configFile, agent.output()));
+  agent.setHandoverCheck(std::make_unique<LocalHandover>(agent.files().configFile, agent.output()));
   agent.setRemotePort(std::make_unique<AgentRemotePort>(agent, eventLogMonitor, logFileTable));
 }
 

@@ -33,28 +33,28 @@ struct AuditMessage {
 };
 
 const AuditMessage kAudit[] = {
-    {OwnFacility::kInternal, OwnSeverity::kError,
+    {OwnFacility::Internal, OwnSeverity::Error,
      "Vormetta Syslog Service: Invalid attempt to remotely access program configuration data from ",
      " address. Process will continue with no change to configuration parameters."},
-    {OwnFacility::kInternal, OwnSeverity::kError,
+    {OwnFacility::Internal, OwnSeverity::Error,
      "Vormetta Syslog Service: No directive used during remote access attempt from ",
      " address. Process will continue with no change to configuration parameters."},
-    {OwnFacility::kInternal, OwnSeverity::kError,
+    {OwnFacility::Internal, OwnSeverity::Error,
      "Vormetta Syslog Service: Invalid pass key used during remote access attempt from ",
      " address. Process will continue with no change to configuration parameters."},
-    {OwnFacility::kInternal, OwnSeverity::kError,
+    {OwnFacility::Internal, OwnSeverity::Error,
      "Vormetta Syslog Service: Invalid directive used during remote access attempt from ",
      " address. Process will continue with no change to configuration parameters."},
-    {OwnFacility::kInternal, OwnSeverity::kError, "Vormetta Syslog Service: Failed remote configuration attempt by ",
+    {OwnFacility::Internal, OwnSeverity::Error, "Vormetta Syslog Service: Failed remote configuration attempt by ",
      " address. Premature ending to upload transmission. No change to existing configuration parameters. "},
-    {OwnFacility::kInternal, OwnSeverity::kError, "Vormetta Syslog Service: Failed remote configuration attempt by ",
+    {OwnFacility::Internal, OwnSeverity::Error, "Vormetta Syslog Service: Failed remote configuration attempt by ",
      " address. Unable to configure destination address or port. No change to existing configuration "
      "parameters. "},
-    {OwnFacility::kInternal, OwnSeverity::kNotice, "Vormetta Syslog Service remotely reconfigured by ",
+    {OwnFacility::Internal, OwnSeverity::Notice, "Vormetta Syslog Service remotely reconfigured by ",
      " address. Process will now resume execution with the new configuration parameters."},
-    {OwnFacility::kInternal, OwnSeverity::kError, "Vormetta Syslog Service: Failed remote key exchange attempt by ",
+    {OwnFacility::Internal, OwnSeverity::Error, "Vormetta Syslog Service: Failed remote key exchange attempt by ",
      " address. Premature ending to upload transmission. No change to existing encryption parameters. "},
-    {OwnFacility::kAuth, OwnSeverity::kNotice, "Vormetta Syslog Service successful cipher key exchange by ",
+    {OwnFacility::Auth, OwnSeverity::Notice, "Vormetta Syslog Service successful cipher key exchange by ",
      " address. Process will now resume execution with the new encryption parameters."},
 };
 

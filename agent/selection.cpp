@@ -123,6 +123,8 @@ bool selectForEventRecord(const AgentConfig& config, const std::string& logName,
   if (sev.empty() || common::startsWithNoCase(sev, "auto")) sev = eventTypeSeverity(logName, eventType);
   std::string fac = defaultFacility;
   applyEventLogRules(config, logName, text, &fac, &sev);
+  // Event records stop at four letters, "disa", where every other source
+  // takes the five of common::isDisabledSeverity.
   if (common::startsWithNoCase(sev, "disa")) return false;
   *facility = fac;
   *severity = sev;

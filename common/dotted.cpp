@@ -26,15 +26,15 @@ bool isStrictDottedQuad(const std::string& text) {
 HostResolution resolveHost(const std::string& host, std::uint32_t* address, std::string* dotted) {
   std::uint32_t a = 0;
   if (platform::inetAddr(host, &a)) {
-    if (!isStrictDottedQuad(host)) return HostResolution::kInvalidAddress;
+    if (!isStrictDottedQuad(host)) return HostResolution::InvalidAddress;
     *address = a;
     *dotted = host;
-    return HostResolution::kResolved;
+    return HostResolution::Resolved;
   }
-  if (!platform::lookupHost(host, &a)) return HostResolution::kUnknownHost;
+  if (!platform::lookupHost(host, &a)) return HostResolution::UnknownHost;
   *address = a;
   *dotted = platform::dottedAddress(a);
-  return HostResolution::kResolved;
+  return HostResolution::Resolved;
 }
 
 }  // namespace common

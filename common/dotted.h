@@ -14,16 +14,16 @@ namespace common {
 bool isStrictDottedQuad(const std::string& text);
 
 enum class HostResolution {
-  kResolved,
-  kInvalidAddress,  // inet_addr takes the text, but it is no strict dotted quad
-  kUnknownHost,     // the name lookup failed
+  Resolved,
+  InvalidAddress,  // inet_addr takes the text, but it is no strict dotted quad
+  UnknownHost,     // the name lookup failed
 };
 
 // A host text as an IPv4 address (host byte order) and its dotted text.
 // Text that inet_addr takes must also be a strict dotted quad and is then
 // its own dotted text; any other text is a host name, looked up once, and
 // the dotted text is that of the address found. *address and *dotted are
-// set only for kResolved.
+// set only for HostResolution::Resolved.
 HostResolution resolveHost(const std::string& host, std::uint32_t* address, std::string* dotted);
 
 }  // namespace common

@@ -62,8 +62,10 @@ bool isValidFacility(const std::string& name) {
   return false;
 }
 
+bool isDisabledSeverity(const std::string& name) { return startsWithNoCase(name, "disab"); }
+
 bool isValidSeverity(const std::string& name) {
-  if (startsWithNoCase(name, "disab")) return true;
+  if (isDisabledSeverity(name)) return true;
   for (const char* n : kSeverityNames) {
     if (name == n) return true;
   }
@@ -83,7 +85,7 @@ int facilityNumber(const std::string& name) {
 }
 
 int severityNumber(const std::string& name) {
-  if (startsWithNoCase(name, "disab")) return -1;
+  if (isDisabledSeverity(name)) return -1;
   if (name.size() >= 3) {
     std::string first3 = name.substr(0, 3);
     for (int i = 0; i < 8; ++i) {

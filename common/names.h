@@ -26,6 +26,10 @@ bool isValidFacility(const std::string& name);
 // Begins with "disab" (without regard to case) or is one of the 10 names exactly.
 bool isValidSeverity(const std::string& name);
 
+// A severity that sends nothing: it begins with "disab", without regard to
+// case ("disabled", "Disab", "DISABLED!").
+bool isDisabledSeverity(const std::string& name);
+
 int facilityNumber(const std::string& name);
 // -1 for "disabled"; 7 for "auto" and for anything unknown.
 int severityNumber(const std::string& name);

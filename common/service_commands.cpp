@@ -18,7 +18,7 @@ using platform::ServiceState;
 ServiceCommandLine parseServiceCommandLine(const std::vector<std::string>& args) {
   ServiceCommandLine line;
   if (args.size() < 2) {
-    line.run = ServiceCommandLine::Run::kService;
+    line.run = ServiceCommandLine::Run::Service;
     return line;
   }
   const std::string& first = args[1];
@@ -27,21 +27,21 @@ ServiceCommandLine parseServiceCommandLine(const std::vector<std::string>& args)
   static const struct {
     const char* word;
     ServiceCommand command;
-  } kCommands[] = {{"install", ServiceCommand::kInstall}, {"remove", ServiceCommand::kRemove},
-                   {"mode", ServiceCommand::kMode},       {"start", ServiceCommand::kStart},
-                   {"stop", ServiceCommand::kStop},       {"permit", ServiceCommand::kPermit}};
+  } kCommands[] = {{"install", ServiceCommand::Install}, {"remove", ServiceCommand::Remove},
+                   {"mode", ServiceCommand::Mode},       {"start", ServiceCommand::Start},
+                   {"stop", ServiceCommand::Stop},       {"permit", ServiceCommand::Permit}};
   for (const auto& c : kCommands) {
     if (!equalsNoCase(word, c.word)) continue;
-    if (c.command == ServiceCommand::kMode) {
+    if (c.command == ServiceCommand::Mode) {
       if (args.size() != 3) return line;
       line.modeValue = args[2];
     }
-    line.run = ServiceCommandLine::Run::kCommand;
+    line.run = ServiceCommandLine::Run::Command;
     line.command = c.command;
     return line;
   }
-  if (startsWithNoCase(word, "fore")) line.run = ServiceCommandLine::Run::kForeground;
-  if (startsWithNoCase(word, "chec")) line.run = ServiceCommandLine::Run::kCheck;
+  if (startsWithNoCase(word, "fore")) line.run = ServiceCommandLine::Run::Foreground;
+  if (startsWithNoCase(word, "chec")) line.run = ServiceCommandLine::Run::Check;
   return line;
 }
 
@@ -61,24 +61,24 @@ ServiceCommands::ServiceCommands(const ServiceIdentity& identity, TextSink progr
 
 void ServiceCommands::run(ServiceCommand command, const std::string& modeValue) {
   switch (command) {
-    case ServiceCommand::kInstall:
+    case ServiceCommand::Install:
       if (programLog_ && !identity_.installLogLine.empty()) programLog_(identity_.installLogLine);
       install();
       break;
-    case ServiceCommand::kMode:
+    case ServiceCommand::Mode:
       mode(modeValue);
       break;
-    case ServiceCommand::kRemove:
+    case ServiceCommand::Remove:
       if (programLog_ && !identity_.removeLogLine.empty()) programLog_(identity_.removeLogLine);
       remove();
       break;
-    case ServiceCommand::kStart:
+    case ServiceCommand::Start:
       start();
       break;
-    case ServiceCommand::kStop:
+    case ServiceCommand::Stop:
       stop();
       break;
-    case ServiceCommand::kPermit:
+    case ServiceCommand::Permit:
       permit();
       break;
   }
@@ -129,7 +129,7 @@ void ServiceCommands::install() {
   if (!programPath(&path)) return;
   ScopedServiceHandle manager = openManager();
   if (!manager) return;
-  platform::ServiceDefinition d = definition(ServiceStartType::kOnDemand, path);
+  platform::ServiceDefinition d = definition(ServiceStartType::OnDemand, path);
   ScopedServiceHandle service = platform::openScopedService(manager_, manager, identity_.serviceName);
   if (service) {
     console_.print("Modifying existing service...\n");
@@ -154,15 +154,15 @@ void ServiceCommands::mode(const std::string& value) {
   switch (value.empty() ? '\0' : value[0]) {
     case 'a':
     case 'A':
-      startType = ServiceStartType::kAutomatic;
+      startType = ServiceStartType::Automatic;
       break;
     case 'm':
     case 'M':
-      startType = ServiceStartType::kOnDemand;
+      startType = ServiceStartType::OnDemand;
       break;
     case 'd':
     case 'D':
-      startType = ServiceStartType::kDisabled;
+      startType = ServiceStartType::Disabled;
       break;
     default:
       console_.print("Invalid service 'start type' specified.\n");
@@ -185,7 +185,7 @@ void ServiceCommands::waitWhileStopPending(Handle service, platform::ServiceStat
     platform::ServiceStatus now;
     if (!manager_.queryStatus(service, &now)) return;
     *status = now;
-    if (now.state != ServiceState::kStopPending) return;
+    if (now.state != ServiceState::StopPending) return;
     console_.print(".");
     clock_.sleepMs(kPollMs);
   }
@@ -209,9 +209,9 @@ void ServiceCommands::remove() {
   // A service that refuses the stop control is not running: it is deleted
   // without a word about stopping.
   if (stopAndWait(service, &status)) {
-    if (status.state == ServiceState::kStopped) {
+    if (status.state == ServiceState::Stopped) {
       console_.print("\nService " + D + " stopped.\n");
-    } else if (status.state == ServiceState::kRunning) {
+    } else if (status.state == ServiceState::Running) {
       console_.print("\nService " + D + " is disabled.\n");
     } else {
       console_.print("\n" + D + " failed to stop.\n");
@@ -246,7 +246,7 @@ void ServiceCommands::stop() {
   const Handle service = opened.service.get();
   platform::ServiceStatus status;
   if (stopAndWait(service, &status)) {
-    if (status.state == ServiceState::kStopped) {
+    if (status.state == ServiceState::Stopped) {
       console_.print("\n" + D + " service is stopped.\n");
     } else {
       console_.print("\n" + D + " service failed to stop.\n");

@@ -6,7 +6,7 @@
 //
 //   common::ServiceCommands commands(common::tunnelSenderServiceIdentity(),
 //                                    [&](const std::string& line) { log.line(line); });
-//   commands.run(common::ServiceCommand::kMode, argv[2]);
+//   commands.run(common::ServiceCommand::Mode, argv[2]);
 //   return 0;  // every command ends the program with exit code 0
 //
 // Every outcome, failures included, is a printed message; none is returned,
@@ -26,7 +26,7 @@
 
 namespace common {
 
-enum class ServiceCommand { kInstall, kMode, kRemove, kStart, kStop, kPermit };
+enum class ServiceCommand { Install, Mode, Remove, Start, Stop, Permit };
 
 using TextSink = std::function<void(const std::string&)>;
 
@@ -37,10 +37,10 @@ using TextSink = std::function<void(const std::string&)>;
 // are "fore" or "chec" asks for the foreground or the check run (the tunnel
 // sender has no check run and prints its usage instead).
 struct ServiceCommandLine {
-  enum class Run { kService, kCommand, kForeground, kCheck, kUsage };
-  Run run = Run::kUsage;
-  ServiceCommand command = ServiceCommand::kInstall;  // with kCommand
-  std::string modeValue;                               // with kCommand and kMode
+  enum class Run { Service, Command, Foreground, Check, Usage };
+  Run run = Run::Usage;
+  ServiceCommand command = ServiceCommand::Install;  // with Run::Command
+  std::string modeValue;                               // with Run::Command and ServiceCommand::Mode
 };
 
 // args are the whole command line, args[0] the program; none after it:

@@ -62,11 +62,11 @@ void ServiceRun::serviceMain() {
   // Without a handler the status reports below fail and go to the body's
   // frame error, which either goes on or ends the process.
   frame_.registerControlHandler(identity_.serviceName, [this](unsigned long code) { control(code); });
-  if (!report(ServiceState::kStartPending, 0, kStartPendingWaitHintMs) && frame_.hasStatusHandle()) {
+  if (!report(ServiceState::StartPending, 0, kStartPendingWaitHintMs) && frame_.hasStatusHandle()) {
     // Stopped on failure, with the error code the failure saved.
-    report(ServiceState::kStopped, body_.lastErrorCode());
+    report(ServiceState::Stopped, body_.lastErrorCode());
   }
-  report(ServiceState::kRunning);
+  report(ServiceState::Running);
 
   body_.beginMainLoop();
   while (!stopFlag_) {
@@ -84,7 +84,7 @@ void ServiceRun::serviceMain() {
 void ServiceRun::control(unsigned long code) {
   if (code != platform::kServiceControlStop) return;
   body_.programLog("Service controlled stop ordered...");
-  report(ServiceState::kStopPending);
+  report(ServiceState::StopPending);
   stopRequested_ = true;
 }
 
@@ -95,7 +95,7 @@ void ServiceRun::shutdown() {
   // dispatcher may return, and run() tells by the flag that the service
   // main is about to end.
   stopFlag_ = true;
-  report(ServiceState::kStopped);
+  report(ServiceState::Stopped);
 }
 
 }  // namespace common

@@ -12,11 +12,11 @@ bool ServiceStatusReporter::report(platform::ServiceState state, unsigned long w
   platform::ServiceStatus status;
   status.serviceType = platform::kServiceTypeOwnProcessInteractive;
   status.state = state;
-  status.controlsAccepted = state == ServiceState::kStartPending ? 0 : platform::kServiceAcceptStop;
+  status.controlsAccepted = state == ServiceState::StartPending ? 0 : platform::kServiceAcceptStop;
   status.win32ExitCode = win32ExitCode;
   status.serviceSpecificExitCode = 0;
   status.waitHint = waitHint;
-  if (state == ServiceState::kRunning || state == ServiceState::kStopped) {
+  if (state == ServiceState::Running || state == ServiceState::Stopped) {
     status.checkpoint = 0;
   } else {
     status.checkpoint = checkpoint_++;

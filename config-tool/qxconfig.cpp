@@ -93,7 +93,7 @@ bool QXConfigController::serviceRunning() {
   if (!manager) return false;
   platform::ScopedServiceHandle service = platform::openScopedService(sm, manager, agentServiceName());
   platform::ServiceStatus status;
-  return service && sm.queryStatus(service.get(), &status) && status.state == platform::ServiceState::kRunning;
+  return service && sm.queryStatus(service.get(), &status) && status.state == platform::ServiceState::Running;
 }
 
 // Addresses and the configuration can be changed only while the agent runs.

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   setup::configurationOutdated("QX-sysmsg.cnf");
   setup::RewriteResult r = setup::rewriteDestination("QX-sysmsg.cnf", "QX-sysmsg.tmp", destination);
-  FUZZ_PROPERTY(r == setup::RewriteResult::kDone, "the rewrite of a readable file into a writable one");
+  FUZZ_PROPERTY(r == setup::RewriteResult::Done, "the rewrite of a readable file into a writable one");
   const std::string written = fuzzsupport::readFile("QX-sysmsg.tmp");
 
   std::string expected;

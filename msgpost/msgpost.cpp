@@ -16,12 +16,12 @@ namespace {
 // On failure the error line is printed and false returned.
 bool resolveHost(const std::string& host, std::uint32_t* address, std::string* dotted, Console& console) {
   switch (common::resolveHost(host, address, dotted)) {
-    case common::HostResolution::kResolved:
+    case common::HostResolution::Resolved:
       return true;
-    case common::HostResolution::kInvalidAddress:
+    case common::HostResolution::InvalidAddress:
       console.print("ERROR: Invalid IP address '" + host + "'\n");
       return false;
-    case common::HostResolution::kUnknownHost:
+    case common::HostResolution::UnknownHost:
       console.print("ERROR: Unknown host '" + host + "'\n");
       return false;
   }

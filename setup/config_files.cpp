@@ -50,11 +50,11 @@ RewriteResult rewriteDestination(const std::string& source, const std::string& t
   // before the line feed stays), and no byte, Ctrl-Z included, ends the
   // reading before the end of the file.
   std::FILE* in = std::fopen(source.c_str(), "rb");
-  if (!in) return RewriteResult::kSourceNotOpened;
+  if (!in) return RewriteResult::SourceNotOpened;
   std::FILE* out = std::fopen(target.c_str(), "wb");
   if (!out) {
     std::fclose(in);
-    return RewriteResult::kTargetNotWritten;
+    return RewriteResult::TargetNotWritten;
   }
   std::string line;
   bool written = true;
@@ -75,9 +75,9 @@ RewriteResult rewriteDestination(const std::string& source, const std::string& t
     // A scratch copy that was not written whole must never replace the
     // configuration it was copied from.
     platform::removeFile(target);
-    return RewriteResult::kTargetNotWritten;
+    return RewriteResult::TargetNotWritten;
   }
-  return RewriteResult::kDone;
+  return RewriteResult::Done;
 }
 
 bool configurationOutdated(const std::string& path) {
@@ -112,11 +112,11 @@ std::string updateAgentConfiguration(const std::string& destination) {
     platform::renameFile("QX-sysmsg.cnf-inst", "QX-sysmsg.cnf");
   }
   switch (rewriteDestination("QX-sysmsg.cnf", "QX-sysmsg.tmp", destination)) {
-    case RewriteResult::kSourceNotOpened:
+    case RewriteResult::SourceNotOpened:
       return "Cannot open QX-sysmsg.cnf file.";
-    case RewriteResult::kTargetNotWritten:
+    case RewriteResult::TargetNotWritten:
       return "Cannot create QX-sysmsg.tmp file.";
-    case RewriteResult::kDone:
+    case RewriteResult::Done:
       break;
   }
   platform::removeFile("QX-sysmsg.cnf");
@@ -134,11 +134,11 @@ std::string updateFileMonitorConfiguration(const std::string& destination) {
     return std::string();
   }
   switch (rewriteDestination("QX-fmon.cnf-inst", "QX-fmon.cnf", destination)) {
-    case RewriteResult::kSourceNotOpened:
+    case RewriteResult::SourceNotOpened:
       return "Cannot open QX-fmon.cnf-inst file.";
-    case RewriteResult::kTargetNotWritten:
+    case RewriteResult::TargetNotWritten:
       return "Cannot create QX-fmon.cnf file.";
-    case RewriteResult::kDone:
+    case RewriteResult::Done:
       break;
   }
   platform::removeFile("QX-fmon.cnf-inst");
@@ -150,12 +150,12 @@ std::string updateTunnelSenderConfiguration(const std::string& destination) {
   if (!platform::fileExists("./QX-tsend.cnf")) platform::renameFile("QX-tsend.cnf-inst", "QX-tsend.cnf");
   platform::removeFile("QX-tsend.cnf-inst");
   switch (rewriteDestination("QX-tsend.cnf", "QX-tsend.tmp", destination)) {
-    case RewriteResult::kSourceNotOpened:
+    case RewriteResult::SourceNotOpened:
       // Nothing to point at the destination: the step still succeeds.
       return std::string();
-    case RewriteResult::kTargetNotWritten:
+    case RewriteResult::TargetNotWritten:
       return "Cannot create QX-tsend.tmp file.";
-    case RewriteResult::kDone:
+    case RewriteResult::Done:
       break;
   }
   platform::removeFile("QX-tsend.cnf");

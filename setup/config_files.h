@@ -16,7 +16,7 @@ constexpr std::size_t kOutdatedLineLook = 998;
 
 // Copies source into target line by line; every line whose first word is
 // "DestinationAddress" (any case) becomes "DestinationAddress  <destination>".
-enum class RewriteResult { kDone, kSourceNotOpened, kTargetNotWritten };
+enum class RewriteResult { Done, SourceNotOpened, TargetNotWritten };
 RewriteResult rewriteDestination(const std::string& source, const std::string& target,
                                  const std::string& destination);
 

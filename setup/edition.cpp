@@ -13,14 +13,14 @@ Edition editionOfProgram(const std::string& programPath) {
     if (c == '\\') c = '/';
   }
   std::string::size_type name = path.rfind('/');
-  if (name == std::string::npos || name == 0) return Edition::kServer;
+  if (name == std::string::npos || name == 0) return Edition::Server;
   std::string::size_type folder = path.rfind('/', name - 1);
-  if (folder == std::string::npos) return Edition::kServer;
-  return common::startsWithNoCase(path.substr(folder), "/win") ? Edition::kAgent : Edition::kServer;
+  if (folder == std::string::npos) return Edition::Server;
+  return common::startsWithNoCase(path.substr(folder), "/win") ? Edition::Agent : Edition::Server;
 }
 
 std::string uninstallEntryName(Edition edition) {
-  return edition == Edition::kAgent ? "Vormetta Syslog Message Service" : "Vormetta Framework";
+  return edition == Edition::Agent ? "Vormetta Syslog Message Service" : "Vormetta Framework";
 }
 
 std::string uninstallSubKey(Edition edition) { return kUninstallKeyPrefix + uninstallEntryName(edition); }
@@ -29,7 +29,7 @@ std::string uninstallKeyPath(Edition edition) {
   return std::string(kUninstallParentKey) + "\\" + uninstallSubKey(edition);
 }
 
-std::string productFolder(Edition edition) { return edition == Edition::kAgent ? "wintools" : "system"; }
+std::string productFolder(Edition edition) { return edition == Edition::Agent ? "wintools" : "system"; }
 
 std::string underscoreRule(int length) { return std::string(static_cast<std::size_t>(length), '_') + "\n\n"; }
 

@@ -6,7 +6,7 @@
 
 namespace setup {
 
-enum class Edition { kAgent, kServer };
+enum class Edition { Agent, Server };
 
 // The agent edition when the name of the folder that holds the program
 // begins with "win" in any case ("wintools", "WinTools", "windows"); the

@@ -39,7 +39,7 @@ int main() {
   setup::runServerPreparations(state, services.clock);
   setup::AgentSetupPages agentPages;
   setup::ServerSetupPages serverPages;
-  setup::EditionPages& pages = state.edition == setup::Edition::kAgent
+  setup::EditionPages& pages = state.edition == setup::Edition::Agent
                                    ? static_cast<setup::EditionPages&>(agentPages)
                                    : static_cast<setup::EditionPages&>(serverPages);
   setup::SetupWizard wizard(state, pages, services);

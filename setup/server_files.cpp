@@ -38,15 +38,15 @@ bool writeWhole(const std::string& path, const std::string& content) {
 
 CopyResult copyWholeFile(const std::string& source, const std::string& target) {
   std::FILE* in = std::fopen(source.c_str(), "rb");
-  if (!in) return CopyResult::kSourceNotOpened;
+  if (!in) return CopyResult::SourceNotOpened;
   std::string content;
   char buffer[8192];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) content.append(buffer, n);
   const bool readWhole = !std::ferror(in);
   std::fclose(in);
-  if (!readWhole || !writeWhole(target, content)) return CopyResult::kTargetNotWritten;
-  return CopyResult::kDone;
+  if (!readWhole || !writeWhole(target, content)) return CopyResult::TargetNotWritten;
+  return CopyResult::Done;
 }
 
 void copyIfMissing(const std::string& source, const std::string& target) {

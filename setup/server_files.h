@@ -16,7 +16,7 @@ namespace setup {
 // Copies a whole file byte for byte over the target. The target is
 // replaced only once the copy is written whole; a source that cannot be
 // opened leaves it untouched.
-enum class CopyResult { kDone, kSourceNotOpened, kTargetNotWritten };
+enum class CopyResult { Done, SourceNotOpened, TargetNotWritten };
 CopyResult copyWholeFile(const std::string& source, const std::string& target);
 // The same only when the target does not exist yet.
 void copyIfMissing(const std::string& source, const std::string& target);

@@ -64,13 +64,13 @@ std::string syslogPortCheck(PortProbe& ports) {
                                "Installation may be corrupt. Re-install if needed.\n");
   }
   switch (ports.bindUdp(port)) {
-    case PortProbe::Bind::kBound:
+    case PortProbe::Bind::Bound:
       return std::string();
-    case PortProbe::Bind::kNoSocket:
+    case PortProbe::Bind::NoSocket:
       return setupStartupMessage(std::string("Cannot create Syslog UDP socket.\n") +
                                  "Verify that network services are operational.\n" +
                                  "Also, check local virus protection and firewalls.\n");
-    case PortProbe::Bind::kInUse:
+    case PortProbe::Bind::InUse:
       break;
   }
   return setupStartupMessage("Cannot listen at Syslog UDP Port " + std::to_string(port) + "\n" +
@@ -82,7 +82,7 @@ std::string syslogPortCheck(PortProbe& ports) {
 bool httpPortAccepted(PortProbe& ports, const std::string& text) {
   int port = 0;
   if (!parsePort(text, &port)) return false;
-  return ports.connectLoopback(port) == PortProbe::Connect::kRefused;
+  return ports.connectLoopback(port) == PortProbe::Connect::Refused;
 }
 
 std::string proposedHttpPort(PortProbe& ports) {

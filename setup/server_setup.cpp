@@ -210,11 +210,11 @@ std::string runServerInstallation(SetupWizard& w) {
     w.progressStep("Installing Windows OS Specific Files...\n", kStepPauseMs);
     if (!platform::fileExists("../config/$install/sched.cnf")) {
       switch (copyWholeFile("../config/$install/sched.vista", "../config/sched.cnf")) {
-        case CopyResult::kSourceNotOpened:
+        case CopyResult::SourceNotOpened:
           return "Cannot open ../config/$install/sched.vista file.";
-        case CopyResult::kTargetNotWritten:
+        case CopyResult::TargetNotWritten:
           return "Cannot open ../config/sched.cnf for writing.";
-        case CopyResult::kDone:
+        case CopyResult::Done:
           break;
       }
     }
@@ -265,7 +265,7 @@ std::string runServerInstallation(SetupWizard& w) {
   w.progressStep("Adding Uninstall Program...\n", kStepPauseMs);
   const std::string workingDirectory = platform::currentDirectory();
   s.uninstallerPath = workingDirectory + platform::pathSeparator() + "QX-uninst.exe";
-  writeUninstallEntry(services.registry, Edition::kServer, s.uninstallerPath, workingDirectory);
+  writeUninstallEntry(services.registry, Edition::Server, s.uninstallerPath, workingDirectory);
 
   w.progressStep("Configuring Desktop Shortcut...\n", kStepPauseMs);
   s.serverUrl = serverUrl(s.hostName, s.httpPort);

@@ -20,7 +20,7 @@ void ServerUninstall::remove(UninstallWizard& w) {
   w.runCommand(".\\QX-svc.exe -stop");
 
   w.progressStep("Removing Registry Keys...\n");
-  deleteUninstallEntry(s.registry, Edition::kServer);
+  deleteUninstallEntry(s.registry, Edition::Server);
 
   w.progressStep("Removing Desktop Shortcut...\n");
   deleteDesktopFile(s.shell, kServerDesktopFile);

@@ -59,7 +59,7 @@ bool startSetup(const SetupStartupInput& input, SetupState* state, std::string* 
                                    "Login to system as \"Administrator\" before proceeding.\n");
     return false;
   }
-  if (state->edition == Edition::kServer) {
+  if (state->edition == Edition::Server) {
     if (!platform::fileExists("../apache/install/httpd.conf")) {
       *message = setupStartupMessage(
           wrongFolder("(Cannot find the \"../apache/install\" files.)\n", kChangeToSystem));

@@ -27,7 +27,7 @@ void SetupWizard::onControl(int control, platform::ControlEvent event) {
   if (event != platform::ControlEvent::Clicked || !enabled(control)) return;
   switch (control) {
     case IDC_SETUP_LICENSE:
-      startCommand(services_.runner, "notepad " + pages_.licenceFile(), CommandRunner::Window::kShown);
+      startCommand(services_.runner, "notepad " + pages_.licenceFile(), CommandRunner::Window::Shown);
       break;
     case IDC_SETUP_PREV:
       state_.page = 1;

@@ -14,7 +14,7 @@
 namespace setup {
 
 struct SetupState {
-  Edition edition = Edition::kAgent;
+  Edition edition = Edition::Agent;
   bool vista = false;
   std::string destination = "127.0.0.1";  // at most 255 characters
   std::string hostName;                   // lower case

@@ -48,12 +48,12 @@ bool emptyAndRemove(const std::string& folder) {
 
 std::string startMenuFolder(SetupShell& shell) {
   return underShell(shell, "C:\\Documents and Settings\\All Users\\Start Menu\\Programs", "\\Start Menu\\Programs",
-                    platform::SpecialFolder::kStartMenu);
+                    platform::SpecialFolder::StartMenu);
 }
 
 std::string desktopFolder(SetupShell& shell) {
   return underShell(shell, "C:\\Documents and Settings\\All Users\\Desktop", "\\Desktop",
-                    platform::SpecialFolder::kDesktop);
+                    platform::SpecialFolder::Desktop);
 }
 
 void makeShortcut(SetupShell& shell, const std::string& linkFile, const std::string& target) {

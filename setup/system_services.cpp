@@ -19,7 +19,7 @@ class SystemCommandRunner : public CommandRunner {
   int start(const std::string& commandLine, Window window) override {
     auto child = std::make_unique<platform::ChildProcess>();
     platform::CommandLineOptions options;
-    if (window == Window::kHidden) {
+    if (window == Window::Hidden) {
       options.hidden = true;
       options.newConsole = true;
       options.inheritHandles = true;
@@ -52,12 +52,12 @@ class SystemSetupRegistry : public SetupRegistry {
   }
   Creation createSubKey(const std::string& parent, const std::string& name) override {
     switch (platform::createLocalMachineSubKey(parent, name)) {
-      case platform::KeyCreation::kCreated:
-        return Creation::kCreated;
-      case platform::KeyCreation::kOpenedExisting:
-        return Creation::kOpenedExisting;
+      case platform::KeyCreation::Created:
+        return Creation::Created;
+      case platform::KeyCreation::OpenedExisting:
+        return Creation::OpenedExisting;
       default:
-        return Creation::kFailed;
+        return Creation::Failed;
     }
   }
   bool setString(const std::string& key, const std::string& valueName, const std::string& value) override {
@@ -99,24 +99,24 @@ class SystemPortProbe : public PortProbe {
     // A socket of its own first, so that a system without a working UDP
     // stack is told apart from a port in use.
     platform::Socket probe = platform::udpOpen();
-    if (probe == platform::kInvalidSocket) return Bind::kNoSocket;
+    if (probe == platform::kInvalidSocket) return Bind::NoSocket;
     platform::closeSocket(probe);
     platform::Socket s = platform::udpBind(0, static_cast<std::uint16_t>(port));
-    if (s == platform::kInvalidSocket) return Bind::kInUse;
+    if (s == platform::kInvalidSocket) return Bind::InUse;
     platform::closeSocket(s);
-    return Bind::kBound;
+    return Bind::Bound;
   }
   Connect connectLoopback(int port) override {
     platform::Socket probe = platform::tcpOpen();
-    if (probe == platform::kInvalidSocket) return Connect::kNoSocket;
+    if (probe == platform::kInvalidSocket) return Connect::NoSocket;
     platform::closeSocket(probe);
     // Loopback answers at once; the bound keeps a filtered port from
     // holding the wizard.
     platform::Socket s = platform::tcpConnect(platform::Endpoint{0x7f000001u, static_cast<std::uint16_t>(port)},
                                               kLoopbackConnectMs);
-    if (s == platform::kInvalidSocket) return Connect::kRefused;
+    if (s == platform::kInvalidSocket) return Connect::Refused;
     platform::closeSocket(s);
-    return Connect::kConnected;
+    return Connect::Connected;
   }
   static constexpr int kLoopbackConnectMs = 2000;
 };
@@ -151,7 +151,7 @@ HostLookup& systemHostLookup() {
 bool serviceManagerOpens() { return static_cast<bool>(platform::openScopedManager(platform::systemServiceManager())); }
 
 void runHiddenCommand(CommandRunner& runner, platform::Clock& clock, const std::string& commandLine) {
-  int id = runner.start(commandLine, CommandRunner::Window::kHidden);
+  int id = runner.start(commandLine, CommandRunner::Window::Hidden);
   if (id == 0) return;
   for (int poll = 0; poll < kCommandPolls; ++poll) {
     bool stillRunning = runner.running(id);

@@ -15,7 +15,7 @@ namespace setup {
 
 class CommandRunner {
  public:
-  enum class Window { kHidden, kShown };
+  enum class Window { Hidden, Shown };
   virtual ~CommandRunner() = default;
   // Starts a command line in the working directory: hidden means a hidden
   // window, a new console and inherited handles. Returns an id above 0, or
@@ -30,7 +30,7 @@ class CommandRunner {
 // The uninstall entry's registry calls, all under HKEY_LOCAL_MACHINE.
 class SetupRegistry {
  public:
-  enum class Creation { kFailed, kCreated, kOpenedExisting };
+  enum class Creation { Failed, Created, OpenedExisting };
   virtual ~SetupRegistry() = default;
   virtual bool deleteSubKey(const std::string& parent, const std::string& name) = 0;
   virtual Creation createSubKey(const std::string& parent, const std::string& name) = 0;
@@ -63,8 +63,8 @@ class HostLookup {
 // loopback.
 class PortProbe {
  public:
-  enum class Bind { kBound, kNoSocket, kInUse };
-  enum class Connect { kConnected, kRefused, kNoSocket };
+  enum class Bind { Bound, NoSocket, InUse };
+  enum class Connect { Connected, Refused, NoSocket };
   virtual ~PortProbe() = default;
   // A UDP socket bound to the port on every local address.
   virtual Bind bindUdp(int port) = 0;

@@ -14,7 +14,7 @@ int main() {
   setup::UninstallStartupInput input;
   input.programPath = platform::programPath();
   input.managerOpens = setup::serviceManagerOpens;
-  setup::Edition edition = setup::Edition::kAgent;
+  setup::Edition edition = setup::Edition::Agent;
   std::string installationDirectory;
   std::string message;
   if (!setup::startUninstall(input, setup::systemSetupRegistry(), &edition, &installationDirectory, &message)) {
@@ -30,7 +30,7 @@ int main() {
                                  setup::systemPortProbe()};
   setup::AgentUninstall agent;
   setup::ServerUninstall server;
-  setup::UninstallEdition& removal = edition == setup::Edition::kAgent
+  setup::UninstallEdition& removal = edition == setup::Edition::Agent
                                          ? static_cast<setup::UninstallEdition&>(agent)
                                          : static_cast<setup::UninstallEdition&>(server);
   setup::UninstallWizard wizard(removal, services);

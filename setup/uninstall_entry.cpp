@@ -7,7 +7,7 @@ void writeUninstallEntry(SetupRegistry& registry, Edition edition, const std::st
                          const std::string& installLocation) {
   const std::string subKey = uninstallSubKey(edition);
   registry.deleteSubKey(kUninstallParentKey, subKey);
-  if (registry.createSubKey(kUninstallParentKey, subKey) != SetupRegistry::Creation::kCreated) return;
+  if (registry.createSubKey(kUninstallParentKey, subKey) != SetupRegistry::Creation::Created) return;
   const std::string key = uninstallKeyPath(edition);
   registry.setString(key, "DisplayName", uninstallEntryName(edition));
   registry.setString(key, "UninstallString", uninstallerPath);

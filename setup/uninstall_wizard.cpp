@@ -26,7 +26,7 @@ bool startUninstall(const UninstallStartupInput& input, SetupRegistry& registry,
   }
   const char* const wrongFolder = "You cannot install from this current directory.\n";
   const char* const reExecute = "Re-execute this program from that location.\n";
-  if (*edition == Edition::kServer) {
+  if (*edition == Edition::Server) {
     if (!platform::fileExists("./QX-svc.exe")) {
       *message = uninstallStartupMessage(std::string(wrongFolder) +
                                          "(Cannot find the \"../system/QX-svc.exe\" file.)\n" +
@@ -78,10 +78,10 @@ void UninstallWizard::onControl(int control, platform::ControlEvent event) {
       push();
       break;
     case IDC_UNINST_CANCEL:
-      end(UninstallEnd::kCancelled);
+      end(UninstallEnd::Cancelled);
       break;
     case IDC_UNINST_FINISH:
-      end(UninstallEnd::kFinished);
+      end(UninstallEnd::Finished);
       break;
     default:
       break;
@@ -90,17 +90,17 @@ void UninstallWizard::onControl(int control, platform::ControlEvent event) {
 
 // Enter is the default button, Finish, and does nothing while it is disabled.
 void UninstallWizard::onOk() {
-  if (enabled(IDC_UNINST_FINISH)) end(UninstallEnd::kFinished);
+  if (enabled(IDC_UNINST_FINISH)) end(UninstallEnd::Finished);
 }
 
 // Escape and the close box are Cancel, and do nothing once Cancel is
 // disabled after the removal: only Finish ends the wizard then.
 void UninstallWizard::onCancel() {
-  if (enabled(IDC_UNINST_CANCEL)) end(UninstallEnd::kCancelled);
+  if (enabled(IDC_UNINST_CANCEL)) end(UninstallEnd::Cancelled);
 }
 
 void UninstallWizard::end(UninstallEnd how) {
-  view_->endDialog(how == UninstallEnd::kFinished ? IDC_UNINST_FINISH : IDC_UNINST_CANCEL);
+  view_->endDialog(how == UninstallEnd::Finished ? IDC_UNINST_FINISH : IDC_UNINST_CANCEL);
 }
 
 void UninstallWizard::pageReset() {
@@ -179,7 +179,7 @@ void AgentUninstall::remove(UninstallWizard& w) {
   if (platform::fileExists("./QX-tsend.exe")) w.runCommand(".\\QX-tsend.exe -stop");
 
   w.progressStep("Removing Registry Keys...\n");
-  deleteUninstallEntry(s.registry, Edition::kAgent);
+  deleteUninstallEntry(s.registry, Edition::Agent);
 
   w.progressStep("Removing Windows Service...\n");
   // QX-fmon has no stop command of its own here: its removal stops it.
@@ -210,7 +210,7 @@ std::string uninstallCompletionText() {
 }
 
 void startUserProgram(CommandRunner& runner) {
-  if (platform::fileExists("./QX-UNINST.bat")) startCommand(runner, ".\\QX-UNINST.bat", CommandRunner::Window::kHidden);
+  if (platform::fileExists("./QX-UNINST.bat")) startCommand(runner, ".\\QX-UNINST.bat", CommandRunner::Window::Hidden);
 }
 
 }  // namespace setup

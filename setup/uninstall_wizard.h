@@ -54,7 +54,7 @@ bool startUninstall(const UninstallStartupInput& input, SetupRegistry& registry,
 std::string uninstallStartupMessage(const std::string& lines);
 
 // What the wizard ended with.
-enum class UninstallEnd { kCancelled, kFinished };
+enum class UninstallEnd { Cancelled, Finished };
 
 class UninstallWizard : public platform::DialogController {
  public:

@@ -36,11 +36,11 @@ bool writeWhole(const std::string& path, const std::string& content) {
 
 std::string copyOrMessage(const std::string& source, const std::string& target) {
   switch (copyWholeFile(source, target)) {
-    case CopyResult::kSourceNotOpened:
+    case CopyResult::SourceNotOpened:
       return "Cannot open " + source + " file.";
-    case CopyResult::kTargetNotWritten:
+    case CopyResult::TargetNotWritten:
       return "Cannot create " + target + " file.";
-    case CopyResult::kDone:
+    case CopyResult::Done:
       break;
   }
   return std::string();
@@ -116,7 +116,7 @@ std::string configureWebServer(const TemplateValues& values, PortProbe& ports) {
 
 bool redirectToTlsServer(const std::string& hostName, PortProbe& ports) {
   if (!platform::fileExists("../apache-tls/logs/httpd.pid")) return false;
-  if (ports.connectLoopback(443) != PortProbe::Connect::kConnected) return false;
+  if (ports.connectLoopback(443) != PortProbe::Connect::Connected) return false;
   const std::string refresh = "<meta http-equiv=\"refresh\"";
   const std::string prefix = refresh.substr(0, 23);
   std::vector<std::string> lines;

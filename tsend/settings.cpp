@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/names.h"
 #include "common/text.h"
 #include "platform/net.h"
 
@@ -11,7 +12,7 @@ int evaluateErrorSeverity(const std::string& value) {
   // strcmp's byte order: not below "0" and below "8" is exactly "begins
   // with a digit 0 to 7".
   if (std::strcmp(value.c_str(), "0") >= 0 && std::strcmp(value.c_str(), "8") < 0) return common::toInt(value);
-  if (common::startsWithNoCase(value, "disab")) return -1;
+  if (common::isDisabledSeverity(value)) return -1;
   static const char* const kAbbreviations[] = {"eme", "ale", "cri", "err", "war", "not", "inf", "deb"};
   std::string folded;
   for (char c : value) folded += common::foldCase(c);

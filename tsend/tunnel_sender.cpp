@@ -38,22 +38,22 @@ int TunnelSender::run() {
   startUp();
   const common::ServiceCommandLine line = common::parseServiceCommandLine(args_);
   switch (line.run) {
-    case common::ServiceCommandLine::Run::kService: {
+    case common::ServiceCommandLine::Run::Service: {
       common::ServiceRun service(common::tunnelSenderServiceIdentity(), *this, *system_.clock, *system_.console,
                                  *system_.frame);
       return service.run();
     }
-    case common::ServiceCommandLine::Run::kForeground:
+    case common::ServiceCommandLine::Run::Foreground:
       foreground();
-    case common::ServiceCommandLine::Run::kCommand: {
+    case common::ServiceCommandLine::Run::Command: {
       common::ServiceCommands commands(
           common::tunnelSenderServiceIdentity(), [this](const std::string& text) { log_.line(text); },
           *system_.manager, *system_.clock, *system_.console);
       commands.run(line.command, line.modeValue);
       return 0;
     }
-    case common::ServiceCommandLine::Run::kCheck:  // the tunnel sender has no configuration check
-    case common::ServiceCommandLine::Run::kUsage:
+    case common::ServiceCommandLine::Run::Check:  // the tunnel sender has no configuration check
+    case common::ServiceCommandLine::Run::Usage:
       break;
   }
   return usage();

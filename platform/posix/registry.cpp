@@ -172,9 +172,9 @@ bool deleteLocalMachineSubKey(const std::string& parent, const std::string& name
 
 KeyCreation createLocalMachineSubKey(const std::string& parent, const std::string& name) {
   std::string dir = keyDir(parent);
-  if (dir.empty() || name.empty()) return KeyCreation::kFailed;
-  if (!host::findEntry(dir, name, true).empty()) return KeyCreation::kOpenedExisting;
-  return createLocalMachineKey(parent + "\\" + name) ? KeyCreation::kCreated : KeyCreation::kFailed;
+  if (dir.empty() || name.empty()) return KeyCreation::Failed;
+  if (!host::findEntry(dir, name, true).empty()) return KeyCreation::OpenedExisting;
+  return createLocalMachineKey(parent + "\\" + name) ? KeyCreation::Created : KeyCreation::Failed;
 }
 
 bool setLocalMachineStringValue(const std::string& key, const std::string& valueName, const std::string& value) {

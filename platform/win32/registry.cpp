@@ -104,15 +104,15 @@ bool deleteLocalMachineSubKey(const std::string& parent, const std::string& name
 
 KeyCreation createLocalMachineSubKey(const std::string& parent, const std::string& name) {
   HKEY p = openForWriting(parent);
-  if (!p) return KeyCreation::kFailed;
+  if (!p) return KeyCreation::Failed;
   HKEY k = nullptr;
   DWORD disposition = 0;
   LONG r = ::RegCreateKeyExA(p, name.c_str(), 0, const_cast<char*>(""), REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                              nullptr, &k, &disposition);
   ::RegCloseKey(p);
-  if (r != ERROR_SUCCESS) return KeyCreation::kFailed;
+  if (r != ERROR_SUCCESS) return KeyCreation::Failed;
   ::RegCloseKey(k);
-  return disposition == REG_CREATED_NEW_KEY ? KeyCreation::kCreated : KeyCreation::kOpenedExisting;
+  return disposition == REG_CREATED_NEW_KEY ? KeyCreation::Created : KeyCreation::OpenedExisting;
 }
 
 bool setLocalMachineStringValue(const std::string& key, const std::string& valueName, const std::string& value) {

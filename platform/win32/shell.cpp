@@ -18,7 +18,7 @@ bool wideName(const std::string& name, WCHAR (&out)[MAX_PATH]) {
 }  // namespace
 
 bool specialFolderPath(SpecialFolder folder, std::string* path) {
-  int csidl = folder == SpecialFolder::kStartMenu ? CSIDL_STARTMENU : CSIDL_DESKTOP;
+  int csidl = folder == SpecialFolder::StartMenu ? CSIDL_STARTMENU : CSIDL_DESKTOP;
   LPITEMIDLIST list = nullptr;
   if (::SHGetSpecialFolderLocation(nullptr, csidl, &list) != S_OK || !list) return false;
   char buf[MAX_PATH];

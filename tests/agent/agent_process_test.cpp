@@ -112,7 +112,7 @@ TEST_F(AgentProcessTest, MissingConfigurationEndsWithExitCode1) {
   }
 }
 
-TEST_F(AgentProcessTest, EveryStartRenewsTheProgramLogAndClearsHandOverFiles) {
+TEST_F(AgentProcessTest, EveryStartRenewsTheProgramLogAndClearsHandoverFiles) {
   const Lines usage = {"",
                        "QX-sysmsg, Vormetta Syslog Message Service.",
                        "",  // the build date, compared below

@@ -109,19 +109,19 @@ class FakeSource : public agent::MessageSource {
   agent::AgentConfig& config_;
 };
 
-class FakeHandoff : public agent::HandoffCheck {
+class FakeHandover : public agent::HandoverCheck {
  public:
-  FakeHandoff(CallLog& log, bool* handOver) : log_(log), handOver_(handOver) {}
+  FakeHandover(CallLog& log, bool* handedOver) : log_(log), handedOver_(handedOver) {}
   bool installHandedOverConfiguration() override {
-    log_.add("handoff");
-    bool r = *handOver_;
-    *handOver_ = false;
+    log_.add("handover");
+    bool r = *handedOver_;
+    *handedOver_ = false;
     return r;
   }
 
  private:
   CallLog& log_;
-  bool* handOver_;
+  bool* handedOver_;
 };
 
 class FakeRemote : public agent::RemotePort {
@@ -141,11 +141,11 @@ class AgentPassTest : public AgentTest {
     eventLogs = eventLogSource.get();
     agent.addSource(std::move(eventLogSource));
     agent.addSource(std::make_unique<FakeSource>(log, "logfile", agent.config()));
-    agent.setHandoffCheck(std::make_unique<FakeHandoff>(log, &handOver));
+    agent.setHandoverCheck(std::make_unique<FakeHandover>(log, &handedOver));
     agent.setRemotePort(std::make_unique<FakeRemote>(log));
   }
   CallLog log;
-  bool handOver = false;
+  bool handedOver = false;
   FakeSource* eventLogs = nullptr;
 };
 
@@ -186,9 +186,9 @@ TEST_F(AgentPassTest, ServiceAndForegroundOrders) {
   agent.pass(agent::Agent::PassOrder::Foreground);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"eventlog.open@0", "logfile.open@0",
                                                  // service: sources, hand-over, pause, remote port
-                                                 "eventlog.pass@0", "logfile.pass@0", "handoff@0", "remote@1",
+                                                 "eventlog.pass@0", "logfile.pass@0", "handover@0", "remote@1",
                                                  // foreground: pause, remote port, sources, hand-over
-                                                 "remote@2", "eventlog.pass@2", "logfile.pass@2", "handoff@2"}));
+                                                 "remote@2", "eventlog.pass@2", "logfile.pass@2", "handover@2"}));
   EXPECT_EQ(clock.sleeps, (std::vector<int>{1000, 1000}));
   agent.closeSources();
   EXPECT_EQ(log.calls.back(), "logfile.close@2");
@@ -206,12 +206,12 @@ TEST_F(AgentPassTest, HandedOverConfigurationIsReloaded) {
                                                        std::to_string(elsewhere.port()) +
                                                        "\nMarkerMinutes 1\nMarkerMessage N\nEventLog System\n");
   log.calls.clear();
-  handOver = true;
+  handedOver = true;
   for (int i = 0; i < 60; ++i) agent.pass(agent::Agent::PassOrder::Service);
   // The directive list was emptied and read again before the sources reloaded.
   ASSERT_GE(log.calls.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(log.calls.begin(), log.calls.begin() + 5),
-            (std::vector<std::string>{"eventlog.pass@2", "logfile.pass@2", "handoff@2", "eventlog.reload:1@2",
+            (std::vector<std::string>{"eventlog.pass@2", "logfile.pass@2", "handover@2", "eventlog.reload:1@2",
                                       "logfile.reload:1@2"}));
   EXPECT_EQ(agent.config().directives.size(), 1u);
   // The socket keeps its destination, the prefix survives, and the marker
@@ -225,13 +225,13 @@ TEST_F(AgentPassTest, ReloadWithoutTheFileEndsTheProcess) {
   writeConfig("");
   ASSERT_TRUE(agent.startUp());
   ASSERT_TRUE(platform::removeFile(agent.files().configFile));
-  handOver = true;
+  handedOver = true;
   agent.pass(agent::Agent::PassOrder::Service);
   EXPECT_TRUE(agent.exitRequested());
   EXPECT_EQ(agent.exitCode(), 1);
   EXPECT_EQ(console.text(), "ERROR: Cannot open program config file '" + agent.files().configFile + "'\n");
   // Nothing after the failed read runs.
-  EXPECT_EQ(log.calls.back(), "handoff@0");
+  EXPECT_EQ(log.calls.back(), "handover@0");
 }
 
 TEST_F(AgentTest, StartUpWithoutFile) {

@@ -30,9 +30,9 @@ TEST(ProgramName, DirectoryAndBaseName) {
   EXPECT_EQ(f.programLog, "QX-sysmsg.log");
   EXPECT_EQ(f.descriptionFile, "QX-sysmsg.dat");
   EXPECT_EQ(f.keyFile, "QX-sysmsg.key");
-  EXPECT_EQ(f.handoffTemporary, "QX-sysmsg.cnf_tmp");
-  EXPECT_EQ(f.handoffLock, "QX-sysmsg.cnf_lck");
-  EXPECT_EQ(f.handoffNew, "QX-sysmsg.cnf_new");
+  EXPECT_EQ(f.handoverWorkingCopy, "QX-sysmsg.cnf_tmp");
+  EXPECT_EQ(f.handoverLock, "QX-sysmsg.cnf_lck");
+  EXPECT_EQ(f.handedOverFile, "QX-sysmsg.cnf_new");
 }
 
 TEST(Usage, Text) {

@@ -36,7 +36,7 @@ TEST(OwnMessages, EachNameIsOneOfTheTableAndHasItsNumber) {
   const struct {
     OwnFacility facility;
     int number;
-  } facilities[] = {{OwnFacility::kInternal, 5}, {OwnFacility::kAuth, 10}, {OwnFacility::kClock, 15}};
+  } facilities[] = {{OwnFacility::Internal, 5}, {OwnFacility::Auth, 10}, {OwnFacility::Clock, 15}};
   for (const auto& c : facilities) {
     EXPECT_TRUE(common::isValidFacility(agent::nameOf(c.facility))) << agent::nameOf(c.facility);
     EXPECT_EQ(common::facilityNumber(agent::nameOf(c.facility)), c.number) << agent::nameOf(c.facility);
@@ -44,8 +44,8 @@ TEST(OwnMessages, EachNameIsOneOfTheTableAndHasItsNumber) {
   const struct {
     OwnSeverity severity;
     int number;
-  } severities[] = {{OwnSeverity::kCritical, 2}, {OwnSeverity::kError, 3}, {OwnSeverity::kWarning, 4},
-                    {OwnSeverity::kNotice, 5},   {OwnSeverity::kInfo, 6},  {OwnSeverity::kDebug, 7}};
+  } severities[] = {{OwnSeverity::Critical, 2}, {OwnSeverity::Error, 3}, {OwnSeverity::Warning, 4},
+                    {OwnSeverity::Notice, 5},   {OwnSeverity::Info, 6},  {OwnSeverity::Debug, 7}};
   for (const auto& c : severities) {
     const std::string name = agent::nameOf(c.severity);
     EXPECT_TRUE(common::isValidSeverity(name)) << name;
@@ -55,7 +55,7 @@ TEST(OwnMessages, EachNameIsOneOfTheTableAndHasItsNumber) {
 
 TEST(OwnMessages, GoThroughTheSendOperationByName) {
   agenttest::RecordingSink sink;
-  sink.sendOwn(agent::OwnFacility::kAuth, agent::OwnSeverity::kNotice, "text");
+  sink.sendOwn(agent::OwnFacility::Auth, agent::OwnSeverity::Notice, "text");
   ASSERT_EQ(sink.sent.size(), 1u);
   EXPECT_EQ(sink.sent[0].facility, "auth");
   EXPECT_EQ(sink.sent[0].severity, "notice");

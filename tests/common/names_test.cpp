@@ -35,6 +35,15 @@ TEST(SeverityNormalisation, TableOfCases) {
   }
 }
 
+TEST(Validity, DisabledSeverityIsFiveLettersInAnyCase) {
+  const struct {
+    const char* name;
+    bool disabled;
+  } cases[] = {{"disabled", true}, {"DISAB", true}, {"Disabled!", true}, {"disa", false},
+               {"dis", false},     {"", false},     {"debug", false},    {" disabled", false}};
+  for (const auto& c : cases) EXPECT_EQ(common::isDisabledSeverity(c.name), c.disabled) << c.name;
+}
+
 TEST(Validity, FacilityNamesCompareExactly) {
   for (const char* n : common::kFacilityNames) EXPECT_TRUE(common::isValidFacility(n)) << n;
   EXPECT_FALSE(common::isValidFacility("Printer"));

@@ -75,12 +75,12 @@ TEST(HostResolution, AddressTextIsItsOwnDottedText) {
     std::uint32_t address;
     const char* dotted;
   } cases[] = {
-      {"10.1.2.3", common::HostResolution::kResolved, 0x0a010203u, "10.1.2.3"},
+      {"10.1.2.3", common::HostResolution::Resolved, 0x0a010203u, "10.1.2.3"},
       // inet_addr reads the leading zero as octal; the text stays as given.
-      {"010.1.2.3", common::HostResolution::kResolved, 0x08010203u, "010.1.2.3"},
-      {"127.1", common::HostResolution::kInvalidAddress, 0, "unchanged"},
-      {"0x7f.0.0.1", common::HostResolution::kInvalidAddress, 0, "unchanged"},
-      {testsupport::kUnresolvableHost, common::HostResolution::kUnknownHost, 0, "unchanged"},
+      {"010.1.2.3", common::HostResolution::Resolved, 0x08010203u, "010.1.2.3"},
+      {"127.1", common::HostResolution::InvalidAddress, 0, "unchanged"},
+      {"0x7f.0.0.1", common::HostResolution::InvalidAddress, 0, "unchanged"},
+      {testsupport::kUnresolvableHost, common::HostResolution::UnknownHost, 0, "unchanged"},
   };
   for (const auto& c : cases) {
     std::uint32_t address = 0;

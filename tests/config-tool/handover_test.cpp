@@ -52,7 +52,7 @@ class HandoverTest : public testsupport::TempDirTest {
 
 TEST_F(HandoverTest, TheRunningAgentTakesTheValidatedCopyAtItsNextPass) {
   testsupport::RecordingSink sink;
-  agent::HandoverCheck agentSide(files.config, sink);
+  agent::LocalHandover agentSide(files.config, sink);
   clock.onSleep = [&] { agentSide.installHandedOverConfiguration(); };
 
   EXPECT_EQ(handOver(disk), HandoverResult::HandedOver);

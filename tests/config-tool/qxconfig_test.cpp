@@ -106,7 +106,7 @@ class QXConfigTest : public testsupport::TempDirTest {
   // agent takes handed-over files at its passes.
   void open(ServiceState state) {
     services.services[kAgentService].state = state;
-    if (state == ServiceState::kRunning) clock.onSleep = [this] { agentSide.installHandedOverConfiguration(); };
+    if (state == ServiceState::Running) clock.onSleep = [this] { agentSide.installHandedOverConfiguration(); };
     view.open(controller);
   }
   bool enabled(int id) { return view.controls[id].enabled; }
@@ -133,7 +133,7 @@ class QXConfigTest : public testsupport::TempDirTest {
   FakeToolSystem system;
   AgentClock clock;
   testsupport::RecordingSink sink;
-  agent::HandoverCheck agentSide;
+  agent::LocalHandover agentSide;
   testsupport::FakeDialogView view;
   configtool::QXConfigController controller;
 };
@@ -143,9 +143,9 @@ TEST_F(QXConfigTest, TheButtonsFollowTheServiceState) {
     ServiceState state;
     bool start, stop, edit, address;
   } cases[] = {
-      {ServiceState::kRunning, false, true, true, true},
-      {ServiceState::kStopped, true, false, false, false},
-      {ServiceState::kStopPending, true, false, false, false},
+      {ServiceState::Running, false, true, true, true},
+      {ServiceState::Stopped, true, false, false, false},
+      {ServiceState::StopPending, true, false, false, false},
   };
   for (const Case& c : cases) {
     testsupport::FakeDialogView fresh;
@@ -171,7 +171,7 @@ TEST_F(QXConfigTest, TheButtonsFollowTheServiceState) {
 }
 
 TEST_F(QXConfigTest, TheAddressBoxFocusStartsAnEditAndCancelEndsIt) {
-  open(ServiceState::kRunning);
+  open(ServiceState::Running);
   view.moveFocus(IDC_ADDRESS);
   EXPECT_EQ(view.shownText(IDC_ADDRESS), "");
   EXPECT_TRUE(enabled(IDC_APPLY));
@@ -190,7 +190,7 @@ TEST_F(QXConfigTest, TheAddressBoxFocusStartsAnEditAndCancelEndsIt) {
 }
 
 TEST_F(QXConfigTest, ApplyRefusesAnythingButADottedQuad) {
-  open(ServiceState::kRunning);
+  open(ServiceState::Running);
   for (const char* address : {"192.168.1.256", "1.2.3", "1..2.3", "10.0.0.1a", ""}) {
     view.messageBoxes.clear();
     apply(address);
@@ -208,7 +208,7 @@ TEST_F(QXConfigTest, ApplyRefusesAnythingButADottedQuad) {
 }
 
 TEST_F(QXConfigTest, ApplyHandsTheNewAddressToTheAgentAndShowsTheProgress) {
-  open(ServiceState::kRunning);
+  open(ServiceState::Running);
   apply("10.0.0.1");
   EXPECT_TRUE(view.messageBoxes.empty());
   EXPECT_EQ(clock.sleeps, std::vector<int>{1000});
@@ -241,7 +241,7 @@ TEST_F(QXConfigTest, ApplyHandsTheNewAddressToTheAgentAndShowsTheProgress) {
 }
 
 TEST_F(QXConfigTest, AnAgentThatDoesNotTakeTheFileFailsAfterTenSeconds) {
-  open(ServiceState::kRunning);
+  open(ServiceState::Running);
   clock.onSleep = nullptr;  // the agent is busy
   apply("10.0.0.1");
   EXPECT_EQ(clock.sleeps, std::vector<int>(10, 1000));
@@ -256,7 +256,7 @@ TEST_F(QXConfigTest, AnAgentThatDoesNotTakeTheFileFailsAfterTenSeconds) {
 TEST_F(QXConfigTest, ApplyToAConfigurationThatBreaksARuleShowsTheValidatorBox) {
   const std::string broken = "DestinationAddress 192.168.0.5\nDestinationPort 514\nListenAuthMode 4\nEventLog System\n";
   testsupport::writeFile(files.config, broken);
-  open(ServiceState::kRunning);
+  open(ServiceState::Running);
   apply("10.0.0.1");
   ASSERT_EQ(view.messageBoxes.size(), 1u);
   EXPECT_EQ(view.messageBoxes[0].text.find("Invalid \"ListeAuthModet\" Value \"4\", Around Line 5.\n"
@@ -271,7 +271,7 @@ TEST_F(QXConfigTest, ApplyToAConfigurationThatBreaksARuleShowsTheValidatorBox) {
 }
 
 TEST_F(QXConfigTest, NotepadClosedWithoutChangesShowsNothing) {
-  open(ServiceState::kRunning);
+  open(ServiceState::Running);
   ASSERT_TRUE(view.click(IDC_EDIT_CONFIG));
   ASSERT_EQ(processes.started.size(), 1u);
   EXPECT_EQ(processes.started[0], (std::vector<std::string>{"notepad.exe", ".\\QX-sysmsg.cnf_tmp"}));
@@ -302,7 +302,7 @@ TEST_F(QXConfigTest, ASavedEditIsValidatedAndHandedOver) {
   for (const Case& c : cases) {
     testsupport::writeFile(files.config, kConfig);
     testsupport::FakeDialogView fresh;
-    services.services[kAgentService].state = ServiceState::kRunning;
+    services.services[kAgentService].state = ServiceState::Running;
     clock.onSleep = [this] { agentSide.installHandedOverConfiguration(); };
     fresh.open(controller);
     ASSERT_TRUE(fresh.click(IDC_EDIT_CONFIG));
@@ -333,14 +333,14 @@ TEST_F(QXConfigTest, StartAndStopThroughTheServiceManager) {
     std::string box;      // empty: success
     ServiceState after;
   } cases[] = {
-      {ServiceState::kStopped, IDC_START, "startService", false,
-       "ERROR: Start Service Failed.\nAccess is denied. (0x5)\n" + hint, ServiceState::kStopped},
-      {ServiceState::kRunning, IDC_STOP, "stopService", false,
-       "ERROR: Stop Service Failed.\nAccess is denied. (0x5)\n" + hint, ServiceState::kRunning},
-      {ServiceState::kStopped, IDC_START, "openManager", false,
-       "ERROR: Open SCManager Failed!\nAccess is denied. (0x5)\n" + hint, ServiceState::kStopped},
-      {ServiceState::kStopped, IDC_START, "", false, "", ServiceState::kRunning},
-      {ServiceState::kRunning, IDC_STOP, "", false, "", ServiceState::kStopped},
+      {ServiceState::Stopped, IDC_START, "startService", false,
+       "ERROR: Start Service Failed.\nAccess is denied. (0x5)\n" + hint, ServiceState::Stopped},
+      {ServiceState::Running, IDC_STOP, "stopService", false,
+       "ERROR: Stop Service Failed.\nAccess is denied. (0x5)\n" + hint, ServiceState::Running},
+      {ServiceState::Stopped, IDC_START, "openManager", false,
+       "ERROR: Open SCManager Failed!\nAccess is denied. (0x5)\n" + hint, ServiceState::Stopped},
+      {ServiceState::Stopped, IDC_START, "", false, "", ServiceState::Running},
+      {ServiceState::Running, IDC_STOP, "", false, "", ServiceState::Stopped},
   };
   for (const Case& c : cases) {
     services.failing.clear();
@@ -362,7 +362,7 @@ TEST_F(QXConfigTest, StartAndStopThroughTheServiceManager) {
       EXPECT_EQ(texts, std::vector<std::string>{c.box + ending()});
     }
     // The final reset shows the state the service is in now.
-    bool running = c.after == ServiceState::kRunning;
+    bool running = c.after == ServiceState::Running;
     EXPECT_EQ(fresh.controls[IDC_START].enabled, !running);
     EXPECT_EQ(fresh.controls[IDC_STOP].enabled, running);
     EXPECT_FALSE(fresh.controls[IDC_PROGRESS].shown);
@@ -405,7 +405,7 @@ TEST_F(QXConfigTest, TheViewButtonsStartTheReaderOrNotepad) {
     if (c.readerExists) system.files.insert(tested);
     processes.started.clear();
     testsupport::FakeDialogView fresh;
-    services.services[kAgentService].state = ServiceState::kRunning;
+    services.services[kAgentService].state = ServiceState::Running;
     fresh.open(controller);
     ASSERT_TRUE(fresh.click(c.button));
     if (c.started.empty()) {
@@ -431,7 +431,7 @@ TEST_F(QXConfigTest, TheViewButtonsStartTheReaderOrNotepad) {
 }
 
 TEST_F(QXConfigTest, ClosingDeletesTheWorkFiles) {
-  open(ServiceState::kRunning);
+  open(ServiceState::Running);
   for (const std::string& f : {files.workingCopy, files.handedOver, files.lock}) testsupport::writeFile(f, "x");
   ASSERT_TRUE(view.click(IDC_CLOSE));
   EXPECT_TRUE(view.ended);
@@ -441,7 +441,7 @@ TEST_F(QXConfigTest, ClosingDeletesTheWorkFiles) {
 
 TEST_F(QXConfigTest, TheAddressShownWithoutAConfigurationIsError) {
   platform::removeFile(files.config);
-  open(ServiceState::kRunning);
+  open(ServiceState::Running);
   EXPECT_EQ(view.shownText(IDC_ADDRESS), "Error");
   ASSERT_EQ(view.messageBoxes.size(), 1u);
   EXPECT_EQ(view.messageBoxes[0].text.find("Cannot open configuration file. Check permissions.\n\n"), 0u);

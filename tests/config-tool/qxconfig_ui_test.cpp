@@ -94,9 +94,9 @@ TEST_F(QXConfigUi, ApplyReachesTheAgentAndStopAndStartChangeTheService) {
                                            "1000: enabled",     // editing
                                            "1001: 127.0.0.2",   // the agent took it
                                            "exit: 0"}));
-  ServiceState state = ServiceState::kRunning;
+  ServiceState state = ServiceState::Running;
   EXPECT_TRUE(servicetest::waitFor([&] {
-    return servicetest::serviceState(kServiceName, &state) && state == ServiceState::kStopped;
+    return servicetest::serviceState(kServiceName, &state) && state == ServiceState::Stopped;
   }));
 
   // Stopped: only Start; then Start.
@@ -109,7 +109,7 @@ TEST_F(QXConfigUi, ApplyReachesTheAgentAndStopAndStartChangeTheService) {
   EXPECT_EQ(out, (std::vector<std::string>{"3: enabled", "4: disabled", "1002: disabled", "1001: disabled",
                                            "exit: 0"}));
   EXPECT_TRUE(servicetest::waitFor([&] {
-    return servicetest::serviceState(kServiceName, &state) && state == ServiceState::kRunning;
+    return servicetest::serviceState(kServiceName, &state) && state == ServiceState::Running;
   }));
   out = runUi({"start", tool, "window", kCaption, "enabled", "3", "enabled", "4", "close"}, &status);
   EXPECT_EQ(out, (std::vector<std::string>{"3: disabled", "4: enabled", "exit: 0"}));

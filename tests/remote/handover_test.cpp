@@ -22,7 +22,7 @@ class HandoverTest : public testsupport::TempDirTest {
   void SetUp() override {
     writeFile(agent.files().configFile, config("old"));
     ASSERT_TRUE(agent.startUp());
-    agent.setHandoffCheck(std::make_unique<agent::HandoverCheck>(agent.files().configFile, agent.output()));
+    agent.setHandoverCheck(std::make_unique<agent::LocalHandover>(agent.files().configFile, agent.output()));
   }
   std::string config(const std::string& prefix) {
     return "DestinationAddress localhost\nDestinationPort " + std::to_string(receiver.port()) +
@@ -53,19 +53,19 @@ class HandoverTest : public testsupport::TempDirTest {
 
 TEST_F(HandoverTest, TheLockHoldsTheFileBackUntilTheNextPassWithoutIt) {
   const agent::AgentFiles& f = agent.files();
-  writeFile(f.handoffLock, "");
-  writeFile(f.handoffNew, config("new"));
+  writeFile(f.handoverLock, "");
+  writeFile(f.handedOverFile, config("new"));
   pass();
   pass();
   EXPECT_EQ(readFile(f.configFile), config("old"));
-  EXPECT_TRUE(platform::fileExists(f.handoffNew));
+  EXPECT_TRUE(platform::fileExists(f.handedOverFile));
   EXPECT_EQ(agent.settings().messagePrefix, "old");
 
-  platform::removeFile(f.handoffLock);
+  platform::removeFile(f.handoverLock);
   pass();
   EXPECT_EQ(testsupport::splitLines(readFile(f.configFile)), testsupport::splitLines(config("new")));
-  EXPECT_FALSE(platform::fileExists(f.handoffNew));
-  EXPECT_FALSE(platform::fileExists(f.handoffLock));
+  EXPECT_FALSE(platform::fileExists(f.handedOverFile));
+  EXPECT_FALSE(platform::fileExists(f.handoverLock));
   EXPECT_EQ(agent.settings().messagePrefix, "new");
   pass();
   // Sent once, after the reload: it already carries the new prefix.
@@ -81,9 +81,9 @@ TEST_F(HandoverTest, NothingHandedOverNothingHappens) {
 }
 
 TEST_F(HandoverTest, ALockWithoutFileIsLeftAlone) {
-  writeFile(agent.files().handoffLock, "");
+  writeFile(agent.files().handoverLock, "");
   pass();
-  EXPECT_TRUE(platform::fileExists(agent.files().handoffLock));
+  EXPECT_TRUE(platform::fileExists(agent.files().handoverLock));
   EXPECT_TRUE(texts().empty());
 }
 
@@ -94,14 +94,14 @@ TEST_F(HandoverTest, AWriteFailingMidwayLeavesTheConfigurationWhole) {
   const agent::AgentFiles& f = agent.files();
   const std::string before = readFile(f.configFile);
   const std::string handed = config("new") + "#" + std::string(200000, 'x') + "\n";
-  writeFile(f.handoffNew, handed);
+  writeFile(f.handedOverFile, handed);
   {
     testsupport::FailingWrites fault(100000);
     pass();
   }
   EXPECT_EQ(readFile(f.configFile), before);
   EXPECT_EQ(agent.settings().messagePrefix, "old");
-  EXPECT_TRUE(platform::fileExists(f.handoffNew));
+  EXPECT_TRUE(platform::fileExists(f.handedOverFile));
   EXPECT_FALSE(platform::fileExists(f.configFile + "_part"));
   EXPECT_EQ(logCount("Configuration file locally modified."), 0);
 
@@ -117,20 +117,20 @@ TEST_F(HandoverTest, TheHandedOverFileIsTakenByteForByte) {
   const agent::AgentFiles& f = agent.files();
   // A Ctrl-Z byte is line content, and a line may end in CR LF or LF alone.
   const std::string handed = config("new") + "MatchKeyWord a\x1a b\r\nMessagePrefix last\n";
-  writeFile(f.handoffNew, handed);
+  writeFile(f.handedOverFile, handed);
   pass();
   EXPECT_EQ(readFile(f.configFile), handed);
-  EXPECT_FALSE(platform::fileExists(f.handoffNew));
+  EXPECT_FALSE(platform::fileExists(f.handedOverFile));
 }
 
 TEST_F(HandoverTest, AFolderUnderTheHandedOverNameIsLeftAlone) {
   const agent::AgentFiles& f = agent.files();
   const std::string before = readFile(f.configFile);
-  ASSERT_TRUE(platform::makeDirectory(f.handoffNew));
+  ASSERT_TRUE(platform::makeDirectory(f.handedOverFile));
   for (int i = 0; i < 3; ++i) pass();
   EXPECT_EQ(readFile(f.configFile), before);
   EXPECT_TRUE(texts().empty());
-  EXPECT_EQ(logCount("Handed-over configuration is not a regular file, left alone: " + f.handoffNew), 1);
+  EXPECT_EQ(logCount("Handed-over configuration is not a regular file, left alone: " + f.handedOverFile), 1);
   EXPECT_EQ(logCount("Configuration file locally modified."), 0);
 }
 

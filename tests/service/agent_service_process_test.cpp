@@ -36,12 +36,12 @@ class AgentServiceProcessTest : public servicetest::ServiceProgramTest {
     return lines;
   }
   ServiceStartType startType() {
-    ServiceStartType t = ServiceStartType::kDisabled;
+    ServiceStartType t = ServiceStartType::Disabled;
     EXPECT_TRUE(servicetest::serviceStartType(kName, &t));
     return t;
   }
   ServiceState state() {
-    ServiceState s = ServiceState::kPaused;
+    ServiceState s = ServiceState::Paused;
     EXPECT_TRUE(servicetest::serviceState(kName, &s));
     return s;
   }
@@ -53,11 +53,11 @@ class AgentServiceProcessTest : public servicetest::ServiceProgramTest {
 
 TEST_F(AgentServiceProcessTest, InstallThenInstallAgainModifiesBackToOnDemand) {
   EXPECT_EQ(run({"-install"}), D + " installed.\n");
-  EXPECT_EQ(startType(), ServiceStartType::kOnDemand);
+  EXPECT_EQ(startType(), ServiceStartType::OnDemand);
   EXPECT_EQ(run({"-mode", "auto"}), D + " modified.\n");
-  EXPECT_EQ(startType(), ServiceStartType::kAutomatic);
+  EXPECT_EQ(startType(), ServiceStartType::Automatic);
   EXPECT_EQ(run({"-install"}), "Modifying existing service...\n" + D + " modified.\n");
-  EXPECT_EQ(startType(), ServiceStartType::kOnDemand);
+  EXPECT_EQ(startType(), ServiceStartType::OnDemand);
   EXPECT_EQ(run({"-permit"}), "Windows Service Manager Available.\n");
 }
 
@@ -68,12 +68,12 @@ TEST_F(AgentServiceProcessTest, ModeByFirstLetter) {
     std::string text;
     ServiceStartType startType;
   } cases[] = {
-      {"Automatic", D + " modified.\n", ServiceStartType::kAutomatic},
-      {"manual", D + " modified.\n", ServiceStartType::kOnDemand},
-      {"a", D + " modified.\n", ServiceStartType::kAutomatic},
-      {"disable", D + " modified.\n", ServiceStartType::kDisabled},
-      {"aXYZ", D + " modified.\n", ServiceStartType::kAutomatic},
-      {"x", "Invalid service 'start type' specified.\n", ServiceStartType::kAutomatic},
+      {"Automatic", D + " modified.\n", ServiceStartType::Automatic},
+      {"manual", D + " modified.\n", ServiceStartType::OnDemand},
+      {"a", D + " modified.\n", ServiceStartType::Automatic},
+      {"disable", D + " modified.\n", ServiceStartType::Disabled},
+      {"aXYZ", D + " modified.\n", ServiceStartType::Automatic},
+      {"x", "Invalid service 'start type' specified.\n", ServiceStartType::Automatic},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run({"-mode", c.value}), c.text) << c.value;
@@ -87,7 +87,7 @@ TEST_F(AgentServiceProcessTest, StartSendsStartupAndStopGivesStopPendingShutdown
   std::string datagram;
   ASSERT_TRUE(receiver.receive(&datagram, 15000));
   EXPECT_EQ(datagram, kStartupDatagram);
-  ASSERT_TRUE(servicetest::waitFor([&] { return state() == ServiceState::kRunning; }));
+  ASSERT_TRUE(servicetest::waitFor([&] { return state() == ServiceState::Running; }));
 
   // The stop control, sent by the test itself so that it can watch the
   // order: stop pending, then the shutdown datagram, then stopped.
@@ -98,12 +98,12 @@ TEST_F(AgentServiceProcessTest, StartSendsStartupAndStopGivesStopPendingShutdown
   ASSERT_NE(service, 0u);
   platform::ServiceStatus status;
   ASSERT_TRUE(m.stopService(service, &status));
-  EXPECT_EQ(status.state, ServiceState::kStopPending);
+  EXPECT_EQ(status.state, ServiceState::StopPending);
   ASSERT_TRUE(receiver.receive(&datagram, 15000));
   EXPECT_EQ(datagram, kShutdownDatagram);
   // One second passes between the shutdown message and the stopped report.
-  EXPECT_EQ(state(), ServiceState::kStopPending);
-  EXPECT_TRUE(servicetest::waitFor([&] { return state() == ServiceState::kStopped; }));
+  EXPECT_EQ(state(), ServiceState::StopPending);
+  EXPECT_TRUE(servicetest::waitFor([&] { return state() == ServiceState::Stopped; }));
   m.close(service);
   m.close(manager);
 

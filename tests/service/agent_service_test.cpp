@@ -42,13 +42,13 @@ struct Timeline {
 
 std::string stateName(ServiceState s) {
   switch (s) {
-    case ServiceState::kStartPending:
+    case ServiceState::StartPending:
       return "start pending";
-    case ServiceState::kRunning:
+    case ServiceState::Running:
       return "running";
-    case ServiceState::kStopPending:
+    case ServiceState::StopPending:
       return "stop pending";
-    case ServiceState::kStopped:
+    case ServiceState::Stopped:
       return "stopped";
     default:
       return "other";
@@ -261,7 +261,7 @@ TEST_F(AgentServiceTest, StopControlIsNotHeldUpByAMessageDelay) {
   control.wait();
   EXPECT_TRUE(done) << "the stop control waited for the sender's message delay";
   ASSERT_EQ(plainFrame.reports.size(), 1u);
-  EXPECT_EQ(plainFrame.reports[0].state, ServiceState::kStopPending);
+  EXPECT_EQ(plainFrame.reports[0].state, ServiceState::StopPending);
 }
 
 TEST_F(AgentServiceTest, ServiceRunEndsTheProcessWhenTheDispatcherEndsWithoutAStop) {

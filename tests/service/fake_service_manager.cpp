@@ -66,18 +66,18 @@ bool FakeServiceManager::changeService(Handle service, const platform::ServiceDe
 bool FakeServiceManager::startService(Handle service) {
   Service* s = serviceOf(service);
   if (!s || fails("startService")) return false;
-  s->state = ServiceState::kRunning;
+  s->state = ServiceState::Running;
   return true;
 }
 
 bool FakeServiceManager::stopService(Handle service, platform::ServiceStatus* status) {
   Service* s = serviceOf(service);
   if (!s || fails("stopService")) return false;
-  if (s->state != ServiceState::kRunning) {
+  if (s->state != ServiceState::Running) {
     lastError_ = kServiceNotActive;
     return false;
   }
-  s->state = s->afterStop.empty() ? ServiceState::kStopped : ServiceState::kStopPending;
+  s->state = s->afterStop.empty() ? ServiceState::Stopped : ServiceState::StopPending;
   stopProgress_[s->definition.name] = 0;
   status->state = s->state;
   return true;

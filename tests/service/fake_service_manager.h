@@ -21,7 +21,7 @@ class FakeServiceManager : public platform::ServiceManager {
   struct Service {
     platform::ServiceDefinition definition;
     bool typeAndErrorControlSet = true;
-    platform::ServiceState state = platform::ServiceState::kStopped;
+    platform::ServiceState state = platform::ServiceState::Stopped;
     // The states successive status queries give after a stop control was
     // accepted; the last one stays. Empty: the stop is immediate.
     std::vector<platform::ServiceState> afterStop;

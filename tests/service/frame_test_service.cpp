@@ -46,16 +46,16 @@ void serviceMain() {
   frame.registerControlHandler(frameTestIdentity().serviceName, [](unsigned long control) {
     if (control != platform::kServiceControlStop) return;
     logLine("stop ordered");
-    reporter.report(platform::ServiceState::kStopPending);
+    reporter.report(platform::ServiceState::StopPending);
     g_stopOrdered = true;
   });
-  reporter.report(platform::ServiceState::kStartPending, 0, 3000);
-  reporter.report(platform::ServiceState::kRunning);
+  reporter.report(platform::ServiceState::StartPending, 0, 3000);
+  reporter.report(platform::ServiceState::Running);
   logLine("running");
   while (!g_stopOrdered) platform::systemClock().sleepMs(50);
   platform::systemClock().sleepMs(1500);
   logLine("stopped");
-  reporter.report(platform::ServiceState::kStopped);
+  reporter.report(platform::ServiceState::Stopped);
 }
 
 }  // namespace
@@ -70,11 +70,11 @@ int main(int argc, char** argv) {
   }
   std::string word = argv[1];
   common::ServiceCommands commands(frameTestIdentity());
-  if (word == "-install") commands.run(common::ServiceCommand::kInstall);
-  if (word == "-remove") commands.run(common::ServiceCommand::kRemove);
-  if (word == "-start") commands.run(common::ServiceCommand::kStart);
-  if (word == "-stop") commands.run(common::ServiceCommand::kStop);
-  if (word == "-permit") commands.run(common::ServiceCommand::kPermit);
-  if (word == "-mode" && argc == 3) commands.run(common::ServiceCommand::kMode, argv[2]);
+  if (word == "-install") commands.run(common::ServiceCommand::Install);
+  if (word == "-remove") commands.run(common::ServiceCommand::Remove);
+  if (word == "-start") commands.run(common::ServiceCommand::Start);
+  if (word == "-stop") commands.run(common::ServiceCommand::Stop);
+  if (word == "-permit") commands.run(common::ServiceCommand::Permit);
+  if (word == "-mode" && argc == 3) commands.run(common::ServiceCommand::Mode, argv[2]);
   return 0;
 }

@@ -31,7 +31,7 @@ class ServiceCommandsTest : public ::testing::Test {
 
   void TearDown() override { EXPECT_EQ(manager.openHandles(), 0) << "a handle was left open"; }
 
-  void installed(ServiceState state, ServiceStartType startType = ServiceStartType::kOnDemand) {
+  void installed(ServiceState state, ServiceStartType startType = ServiceStartType::OnDemand) {
     FakeServiceManager::Service s;
     s.definition.name = "Vormetta Message";
     s.definition.displayName = "old name";
@@ -60,16 +60,16 @@ TEST_F(ServiceCommandsTest, InstallCreatesOnDemandService) {
   EXPECT_EQ(d.displayName, D);
   EXPECT_EQ(d.programPath, manager.path);
   EXPECT_TRUE(d.dependencies.empty());
-  EXPECT_EQ(d.startType, ServiceStartType::kOnDemand);
+  EXPECT_EQ(d.startType, ServiceStartType::OnDemand);
   EXPECT_TRUE(logLines.empty());
 }
 
 TEST_F(ServiceCommandsTest, InstallOverExistingAutomaticServiceModifiesItBackToOnDemand) {
-  installed(ServiceState::kStopped, ServiceStartType::kAutomatic);
+  installed(ServiceState::Stopped, ServiceStartType::Automatic);
   commands.install();
   EXPECT_EQ(out, "Modifying existing service...\n" + D + " modified.\n");
   const auto& s = service();
-  EXPECT_EQ(s.definition.startType, ServiceStartType::kOnDemand);
+  EXPECT_EQ(s.definition.startType, ServiceStartType::OnDemand);
   EXPECT_EQ(s.definition.displayName, D);
   EXPECT_EQ(s.definition.programPath, manager.path);
   EXPECT_TRUE(s.definition.dependencies.empty());
@@ -90,7 +90,7 @@ TEST_F(ServiceCommandsTest, InstallFailures) {
   for (const auto& c : cases) {
     manager.services.clear();
     manager.failing = {c.failing};
-    if (c.exists) installed(ServiceState::kStopped);
+    if (c.exists) installed(ServiceState::Stopped);
     out.clear();
     commands.install();
     EXPECT_EQ(out, c.text) << c.failing;
@@ -104,14 +104,14 @@ TEST_F(ServiceCommandsTest, ModeTakesTheFirstLetterOnly) {
     const char* value;
     ServiceStartType startType;
   } cases[] = {
-      {"auto", ServiceStartType::kAutomatic},    {"Automatic", ServiceStartType::kAutomatic},
-      {"a", ServiceStartType::kAutomatic},       {"aXYZ", ServiceStartType::kAutomatic},
-      {"manual", ServiceStartType::kOnDemand},   {"M", ServiceStartType::kOnDemand},
-      {"disable", ServiceStartType::kDisabled},  {"Disabled", ServiceStartType::kDisabled},
+      {"auto", ServiceStartType::Automatic},    {"Automatic", ServiceStartType::Automatic},
+      {"a", ServiceStartType::Automatic},       {"aXYZ", ServiceStartType::Automatic},
+      {"manual", ServiceStartType::OnDemand},   {"M", ServiceStartType::OnDemand},
+      {"disable", ServiceStartType::Disabled},  {"Disabled", ServiceStartType::Disabled},
   };
   for (const auto& c : cases) {
-    installed(ServiceState::kStopped, c.startType == ServiceStartType::kDisabled ? ServiceStartType::kAutomatic
-                                                                                  : ServiceStartType::kDisabled);
+    installed(ServiceState::Stopped, c.startType == ServiceStartType::Disabled ? ServiceStartType::Automatic
+                                                                                  : ServiceStartType::Disabled);
     out.clear();
     commands.mode(c.value);
     EXPECT_EQ(out, D + " modified.\n") << c.value;
@@ -126,17 +126,17 @@ TEST_F(ServiceCommandsTest, ModeTakesTheFirstLetterOnly) {
 
 TEST_F(ServiceCommandsTest, ModeRefusesOtherLettersWithoutTouchingTheManager) {
   for (const char* value : {"x", "", " auto", "1", "-a"}) {
-    installed(ServiceState::kStopped, ServiceStartType::kAutomatic);
+    installed(ServiceState::Stopped, ServiceStartType::Automatic);
     manager.failing = {"programPath", "openManager"};  // would print otherwise
     out.clear();
     commands.mode(value);
     EXPECT_EQ(out, "Invalid service 'start type' specified.\n") << value;
-    EXPECT_EQ(service().definition.startType, ServiceStartType::kAutomatic) << value;
+    EXPECT_EQ(service().definition.startType, ServiceStartType::Automatic) << value;
   }
 }
 
 TEST_F(ServiceCommandsTest, ModeFailures) {
-  installed(ServiceState::kStopped);
+  installed(ServiceState::Stopped);
   const struct {
     const char* failing;
     std::string text;
@@ -151,7 +151,7 @@ TEST_F(ServiceCommandsTest, ModeFailures) {
     out.clear();
     commands.mode("a");
     EXPECT_EQ(out, c.text) << c.failing;
-    EXPECT_EQ(service().definition.startType, ServiceStartType::kOnDemand) << c.failing;
+    EXPECT_EQ(service().definition.startType, ServiceStartType::OnDemand) << c.failing;
   }
   manager.services.clear();
   manager.failing.clear();
@@ -161,8 +161,8 @@ TEST_F(ServiceCommandsTest, ModeFailures) {
 }
 
 TEST_F(ServiceCommandsTest, RemoveOfRunningServiceStopsWithDotsAndDeletes) {
-  installed(ServiceState::kRunning, ServiceStartType::kAutomatic);
-  service().afterStop = {ServiceState::kStopPending, ServiceState::kStopPending, ServiceState::kStopped};
+  installed(ServiceState::Running, ServiceStartType::Automatic);
+  service().afterStop = {ServiceState::StopPending, ServiceState::StopPending, ServiceState::Stopped};
   commands.remove();
   EXPECT_EQ(out, D + " modified.\nStopping " + D + "..." + "\nService " + D + " stopped.\n" + D + " removed.\n");
   EXPECT_TRUE(manager.services.empty());
@@ -170,7 +170,7 @@ TEST_F(ServiceCommandsTest, RemoveOfRunningServiceStopsWithDotsAndDeletes) {
 }
 
 TEST_F(ServiceCommandsTest, RemoveOfStoppedServicePrintsOnlyModeAndRemoved) {
-  installed(ServiceState::kStopped, ServiceStartType::kAutomatic);
+  installed(ServiceState::Stopped, ServiceStartType::Automatic);
   commands.remove();
   EXPECT_EQ(out, D + " modified.\n" + D + " removed.\n");
   EXPECT_TRUE(manager.services.empty());
@@ -183,12 +183,12 @@ TEST_F(ServiceCommandsTest, RemoveReportsHowTheStopEnded) {
     bool queryFails;
     std::string stopText;
   } cases[] = {
-      {{ServiceState::kRunning}, false, "Stopping " + D + ".\nService " + D + " is disabled.\n"},
-      {{ServiceState::kStopPending}, true, "Stopping " + D + "..\n" + D + " failed to stop.\n"},
-      {{ServiceState::kPaused}, false, "Stopping " + D + ".\n" + D + " failed to stop.\n"},
+      {{ServiceState::Running}, false, "Stopping " + D + ".\nService " + D + " is disabled.\n"},
+      {{ServiceState::StopPending}, true, "Stopping " + D + "..\n" + D + " failed to stop.\n"},
+      {{ServiceState::Paused}, false, "Stopping " + D + ".\n" + D + " failed to stop.\n"},
   };
   for (const auto& c : cases) {
-    installed(ServiceState::kRunning);
+    installed(ServiceState::Running);
     service().afterStop = c.afterStop;
     service().queryFailsAfterStop = c.queryFails;
     out.clear();
@@ -202,7 +202,7 @@ TEST_F(ServiceCommandsTest, RemoveFailures) {
   commands.remove();
   EXPECT_EQ(out, "OpenService failed - " + kNoService + "\nOpenService failed - " + kNoService + "\n");
 
-  installed(ServiceState::kStopped);
+  installed(ServiceState::Stopped);
   manager.failing = {"deleteService"};
   out.clear();
   commands.remove();
@@ -216,11 +216,11 @@ TEST_F(ServiceCommandsTest, RemoveFailures) {
 }
 
 TEST_F(ServiceCommandsTest, StartPrintsItsLineOneSecondAfterTheStart) {
-  installed(ServiceState::kStopped);
+  installed(ServiceState::Stopped);
   std::int64_t t0 = clock.monotonicMs();
   commands.start();
   EXPECT_EQ(out, D + " service started.\n");
-  EXPECT_EQ(service().state, ServiceState::kRunning);
+  EXPECT_EQ(service().state, ServiceState::Running);
   ASSERT_EQ(printedAtMs.size(), 1u);
   EXPECT_EQ(printedAtMs[0] - t0, 1000);
 }
@@ -238,7 +238,7 @@ TEST_F(ServiceCommandsTest, StartAndStopFailures) {
   };
   for (const auto& c : cases) {
     manager.services.clear();
-    if (c.exists) installed(ServiceState::kStopped);
+    if (c.exists) installed(ServiceState::Stopped);
     manager.failing = {c.failing};
     out.clear();
     commands.start();
@@ -258,14 +258,14 @@ TEST_F(ServiceCommandsTest, StopWaitsWhileStopPending) {
     std::size_t sleeps;
   } cases[] = {
       {{}, false, "Stopping " + D + ".\n" + D + " service is stopped.\n", 1},
-      {{ServiceState::kStopPending, ServiceState::kStopped}, false,
+      {{ServiceState::StopPending, ServiceState::Stopped}, false,
        "Stopping " + D + "..\n" + D + " service is stopped.\n", 2},
-      {{ServiceState::kStopPending, ServiceState::kStopPending}, true,
+      {{ServiceState::StopPending, ServiceState::StopPending}, true,
        "Stopping " + D + "...\n" + D + " service failed to stop.\n", 3},
-      {{ServiceState::kRunning}, false, "Stopping " + D + ".\n" + D + " service failed to stop.\n", 1},
+      {{ServiceState::Running}, false, "Stopping " + D + ".\n" + D + " service failed to stop.\n", 1},
   };
   for (const auto& c : cases) {
-    installed(ServiceState::kRunning);
+    installed(ServiceState::Running);
     service().afterStop = c.afterStop;
     service().queryFailsAfterStop = c.queryFails;
     out.clear();
@@ -277,7 +277,7 @@ TEST_F(ServiceCommandsTest, StopWaitsWhileStopPending) {
 }
 
 TEST_F(ServiceCommandsTest, StopOfStoppedService) {
-  installed(ServiceState::kStopped);
+  installed(ServiceState::Stopped);
   commands.stop();
   EXPECT_EQ(out, D + " service is already stopped.\n");
 }
@@ -303,14 +303,14 @@ TEST(TunnelSenderServiceCommands, IdentityNamesDependencyAndLogsBeforeInstallAnd
   common::ServiceCommands commands(
       common::tunnelSenderServiceIdentity(), [&](const std::string& line) { events.push_back("log " + line); },
       manager, clock, console);
-  commands.run(common::ServiceCommand::kInstall);
+  commands.run(common::ServiceCommand::Install);
   const auto& d = manager.services.at("Vormetta Tunnel Sender").definition;
   EXPECT_EQ(d.displayName, "Vormetta Tunnel Sender Service");
   EXPECT_EQ(d.dependencies, std::vector<std::string>{"Tcpip"});
 
   // The log line comes first, and also when the command fails.
   manager.failing = {"deleteService"};
-  commands.run(common::ServiceCommand::kRemove);
+  commands.run(common::ServiceCommand::Remove);
   EXPECT_EQ(events, (std::vector<std::string>{
                         "log Service installed.",
                         "print Vormetta Tunnel Sender Service installed.\n",
@@ -345,38 +345,38 @@ TEST(ServiceCommandLine, Dispatch) {
     ServiceCommand command;
     std::string modeValue;
   } cases[] = {
-      {{"QX-sysmsg"}, Run::kService, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", "-install"}, Run::kCommand, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", "/INSTALL"}, Run::kCommand, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", "-remove"}, Run::kCommand, ServiceCommand::kRemove, ""},
-      {{"QX-sysmsg", "-mode", "auto"}, Run::kCommand, ServiceCommand::kMode, "auto"},
-      {{"QX-sysmsg", "-Mode", "x"}, Run::kCommand, ServiceCommand::kMode, "x"},
-      {{"QX-sysmsg", "-mode"}, Run::kUsage, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", "-mode", "a", "b"}, Run::kUsage, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", "-start"}, Run::kCommand, ServiceCommand::kStart, ""},
-      {{"QX-sysmsg", "-stop"}, Run::kCommand, ServiceCommand::kStop, ""},
-      {{"QX-tsend", "-Stop"}, Run::kCommand, ServiceCommand::kStop, ""},
-      {{"QX-sysmsg", "-permit"}, Run::kCommand, ServiceCommand::kPermit, ""},
-      {{"QX-sysmsg", "-FOREGROUND"}, Run::kForeground, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", "/fore"}, Run::kForeground, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", "-foreXYZ"}, Run::kForeground, ServiceCommand::kInstall, ""},
-      {{"QX-tsend", "/FOREver"}, Run::kForeground, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", "-for"}, Run::kUsage, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", "-checking"}, Run::kCheck, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", "/CHEC"}, Run::kCheck, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", "install"}, Run::kUsage, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", "-help"}, Run::kUsage, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", "-installed"}, Run::kUsage, ServiceCommand::kInstall, ""},
-      {{"QX-tsend", "-installx"}, Run::kUsage, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", "?"}, Run::kUsage, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", ""}, Run::kUsage, ServiceCommand::kInstall, ""},
-      {{"QX-sysmsg", "-"}, Run::kUsage, ServiceCommand::kInstall, ""},
+      {{"QX-sysmsg"}, Run::Service, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", "-install"}, Run::Command, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", "/INSTALL"}, Run::Command, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", "-remove"}, Run::Command, ServiceCommand::Remove, ""},
+      {{"QX-sysmsg", "-mode", "auto"}, Run::Command, ServiceCommand::Mode, "auto"},
+      {{"QX-sysmsg", "-Mode", "x"}, Run::Command, ServiceCommand::Mode, "x"},
+      {{"QX-sysmsg", "-mode"}, Run::Usage, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", "-mode", "a", "b"}, Run::Usage, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", "-start"}, Run::Command, ServiceCommand::Start, ""},
+      {{"QX-sysmsg", "-stop"}, Run::Command, ServiceCommand::Stop, ""},
+      {{"QX-tsend", "-Stop"}, Run::Command, ServiceCommand::Stop, ""},
+      {{"QX-sysmsg", "-permit"}, Run::Command, ServiceCommand::Permit, ""},
+      {{"QX-sysmsg", "-FOREGROUND"}, Run::Foreground, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", "/fore"}, Run::Foreground, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", "-foreXYZ"}, Run::Foreground, ServiceCommand::Install, ""},
+      {{"QX-tsend", "/FOREver"}, Run::Foreground, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", "-for"}, Run::Usage, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", "-checking"}, Run::Check, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", "/CHEC"}, Run::Check, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", "install"}, Run::Usage, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", "-help"}, Run::Usage, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", "-installed"}, Run::Usage, ServiceCommand::Install, ""},
+      {{"QX-tsend", "-installx"}, Run::Usage, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", "?"}, Run::Usage, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", ""}, Run::Usage, ServiceCommand::Install, ""},
+      {{"QX-sysmsg", "-"}, Run::Usage, ServiceCommand::Install, ""},
   };
   for (const auto& c : cases) {
     const common::ServiceCommandLine line = common::parseServiceCommandLine(c.args);
     const std::string what = c.args.size() > 1 ? c.args[1] : "(none)";
     EXPECT_EQ(line.run, c.run) << what;
-    if (c.run == Run::kCommand) {
+    if (c.run == Run::Command) {
       EXPECT_EQ(line.command, c.command) << what;
     }
     EXPECT_EQ(line.modeValue, c.modeValue) << what;

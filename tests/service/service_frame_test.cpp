@@ -41,9 +41,9 @@ TEST_F(ServiceFrameTest, InstallStartStopRemoveUnderTheManager) {
 
   EXPECT_EQ(run({"-mode", "x"}), "Invalid service 'start type' specified.\n");
   EXPECT_EQ(run({"-mode", "auto"}), D + " modified.\n");
-  platform::ServiceStartType startType = platform::ServiceStartType::kOnDemand;
+  platform::ServiceStartType startType = platform::ServiceStartType::OnDemand;
   ASSERT_TRUE(servicetest::serviceStartType(kName, &startType));
-  EXPECT_EQ(startType, platform::ServiceStartType::kAutomatic);
+  EXPECT_EQ(startType, platform::ServiceStartType::Automatic);
   EXPECT_EQ(run({"-remove"}), D + " modified.\n" + D + " removed.\n");
   std::string gone = run({"-start"});
   EXPECT_EQ(gone.rfind("OpenService failed - ", 0), 0u) << gone;

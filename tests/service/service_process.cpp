@@ -73,7 +73,7 @@ void removeServiceQuietly(const std::string& serviceName) {
   if (platform::ServiceManager::Handle service = m.openService(manager, serviceName)) {
     platform::ServiceStatus status;
     if (m.stopService(service, &status)) {
-      waitFor([&] { return m.queryStatus(service, &status) && status.state == platform::ServiceState::kStopped; });
+      waitFor([&] { return m.queryStatus(service, &status) && status.state == platform::ServiceState::Stopped; });
     }
     m.deleteService(service);
     m.close(service);

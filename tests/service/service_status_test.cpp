@@ -13,21 +13,21 @@ TEST(ServiceStatusReporter, CheckpointAndControlsFollowTheState) {
   servicetest::FakeServiceFrame frame;
   frame.handler = [](unsigned long) {};
   common::ServiceStatusReporter reporter(frame);
-  ASSERT_TRUE(reporter.report(ServiceState::kStartPending, 0, 3000));
-  ASSERT_TRUE(reporter.report(ServiceState::kRunning));
-  ASSERT_TRUE(reporter.report(ServiceState::kStopPending));
-  ASSERT_TRUE(reporter.report(ServiceState::kStopPending));
-  ASSERT_TRUE(reporter.report(ServiceState::kStopped, 1063));
+  ASSERT_TRUE(reporter.report(ServiceState::StartPending, 0, 3000));
+  ASSERT_TRUE(reporter.report(ServiceState::Running));
+  ASSERT_TRUE(reporter.report(ServiceState::StopPending));
+  ASSERT_TRUE(reporter.report(ServiceState::StopPending));
+  ASSERT_TRUE(reporter.report(ServiceState::Stopped, 1063));
 
   const struct {
     ServiceState state;
     unsigned long controls, checkpoint, waitHint, exitCode;
   } expected[] = {
-      {ServiceState::kStartPending, 0, 1, 3000, 0},
-      {ServiceState::kRunning, 1, 0, 0, 0},
-      {ServiceState::kStopPending, 1, 2, 0, 0},
-      {ServiceState::kStopPending, 1, 3, 0, 0},
-      {ServiceState::kStopped, 1, 0, 0, 1063},
+      {ServiceState::StartPending, 0, 1, 3000, 0},
+      {ServiceState::Running, 1, 0, 0, 0},
+      {ServiceState::StopPending, 1, 2, 0, 0},
+      {ServiceState::StopPending, 1, 3, 0, 0},
+      {ServiceState::Stopped, 1, 0, 0, 1063},
   };
   ASSERT_EQ(frame.reports.size(), std::size(expected));
   for (std::size_t i = 0; i < frame.reports.size(); ++i) {
@@ -46,7 +46,7 @@ TEST(ServiceStatusReporter, CheckpointAndControlsFollowTheState) {
 TEST(ServiceStatusReporter, RefusedReportIsReturned) {
   servicetest::FakeServiceFrame frame;  // no handler registered: no status handle
   common::ServiceStatusReporter reporter(frame);
-  EXPECT_FALSE(reporter.report(ServiceState::kRunning));
+  EXPECT_FALSE(reporter.report(ServiceState::Running));
 }
 
 }  // namespace

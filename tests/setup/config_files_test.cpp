@@ -38,12 +38,12 @@ TEST_F(ConfigFilesTest, DestinationRewrite) {
   };
   for (const auto& c : cases) {
     writeFile("in.cnf", c.in);
-    ASSERT_EQ(setup::rewriteDestination("in.cnf", "out.cnf", "10.1.2.3"), RewriteResult::kDone);
+    ASSERT_EQ(setup::rewriteDestination("in.cnf", "out.cnf", "10.1.2.3"), RewriteResult::Done);
     EXPECT_EQ(readFile("out.cnf"), c.out) << c.in;
   }
-  EXPECT_EQ(setup::rewriteDestination("missing.cnf", "out.cnf", "10.1.2.3"), RewriteResult::kSourceNotOpened);
+  EXPECT_EQ(setup::rewriteDestination("missing.cnf", "out.cnf", "10.1.2.3"), RewriteResult::SourceNotOpened);
   ASSERT_TRUE(platform::makeDirectory("folder.cnf"));
-  EXPECT_EQ(setup::rewriteDestination("in.cnf", "folder.cnf", "10.1.2.3"), RewriteResult::kTargetNotWritten);
+  EXPECT_EQ(setup::rewriteDestination("in.cnf", "folder.cnf", "10.1.2.3"), RewriteResult::TargetNotWritten);
 }
 
 TEST_F(ConfigFilesTest, OutdatedAtThirteenSecurityLines) {

@@ -11,28 +11,28 @@ TEST(EditionTest, FolderHoldingTheProgramDecides) {
     const char* path;
     Edition edition;
   } cases[] = {
-      {"C:\\Vormetta\\wintools\\QX-install.exe", Edition::kAgent},
-      {"C:\\Vormetta\\WinTools\\QX-install.exe", Edition::kAgent},
-      {"C:\\windows\\QX-uninst.exe", Edition::kAgent},
-      {"D:/dist/WIN/QX-install.exe", Edition::kAgent},
-      {"C:\\Vormetta\\system\\QX-install.exe", Edition::kServer},
-      {"C:\\wintools\\sub\\QX-install.exe", Edition::kServer},
-      {"C:\\wi\\QX-install.exe", Edition::kServer},
-      {"C:\\Vormetta\\wintool-s\\x\\wintools\\QX-install.exe", Edition::kAgent},
-      {"QX-install.exe", Edition::kServer},
-      {"\\QX-install.exe", Edition::kServer},
+      {"C:\\Vormetta\\wintools\\QX-install.exe", Edition::Agent},
+      {"C:\\Vormetta\\WinTools\\QX-install.exe", Edition::Agent},
+      {"C:\\windows\\QX-uninst.exe", Edition::Agent},
+      {"D:/dist/WIN/QX-install.exe", Edition::Agent},
+      {"C:\\Vormetta\\system\\QX-install.exe", Edition::Server},
+      {"C:\\wintools\\sub\\QX-install.exe", Edition::Server},
+      {"C:\\wi\\QX-install.exe", Edition::Server},
+      {"C:\\Vormetta\\wintool-s\\x\\wintools\\QX-install.exe", Edition::Agent},
+      {"QX-install.exe", Edition::Server},
+      {"\\QX-install.exe", Edition::Server},
       // A deep folder: the whole path counts, not its first 120 characters.
       {"C:\\Program Files\\A very long folder name that goes on and on\\and another one that is just as "
        "long as the first\\Vormetta\\wintools\\QX-install.exe",
-       Edition::kAgent},
+       Edition::Agent},
   };
   for (const auto& c : cases) EXPECT_EQ(setup::editionOfProgram(c.path), c.edition) << c.path;
 }
 
 TEST(EditionTest, UninstallKeyOfEachEdition) {
-  EXPECT_EQ(setup::uninstallKeyPath(Edition::kAgent),
+  EXPECT_EQ(setup::uninstallKeyPath(Edition::Agent),
             "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vormetta Syslog Message Service");
-  EXPECT_EQ(setup::uninstallKeyPath(Edition::kServer),
+  EXPECT_EQ(setup::uninstallKeyPath(Edition::Server),
             "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vormetta Framework");
 }
 

@@ -35,10 +35,10 @@ class ServerSetupTest : public setuptest::InFolderTest {
     writeFile(install + "passwords.dat", "admin:hash\n");
     writeFile(install + "pass.cnf", "webadmin first-login-pw\n");
     sys.shell.env["USERPROFILE"] = "C:\\Users\\admin";
-    sys.shell.folders[platform::SpecialFolder::kStartMenu] = dir.file("menu");
-    sys.shell.folders[platform::SpecialFolder::kDesktop] = dir.file("desk");
+    sys.shell.folders[platform::SpecialFolder::StartMenu] = dir.file("menu");
+    sys.shell.folders[platform::SpecialFolder::Desktop] = dir.file("desk");
     ASSERT_TRUE(platform::setCurrentDirectory("Vormetta/system"));
-    state.edition = setup::Edition::kServer;
+    state.edition = setup::Edition::Server;
     state.hostName = "loghost";
     state.installationRoot = platform::fullPath("..");
   }

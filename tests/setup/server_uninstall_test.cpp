@@ -25,9 +25,9 @@ class ServerUninstallTest : public setuptest::InFolderTest {
            "Vormetta/system/QX-uninst.exe"});
     system = dir.file("Vormetta/system");
     sys.shell.env["USERPROFILE"] = "C:\\Users\\admin";
-    sys.shell.folders[platform::SpecialFolder::kStartMenu] = dir.file("menu");
-    sys.shell.folders[platform::SpecialFolder::kDesktop] = dir.file("desk");
-    setup::writeUninstallEntry(sys.registry, Edition::kServer, system + "/QX-uninst.exe", system);
+    sys.shell.folders[platform::SpecialFolder::StartMenu] = dir.file("menu");
+    sys.shell.folders[platform::SpecialFolder::Desktop] = dir.file("desk");
+    setup::writeUninstallEntry(sys.registry, Edition::Server, system + "/QX-uninst.exe", system);
   }
   bool start(std::string* message) {
     setup::UninstallStartupInput input;
@@ -36,7 +36,7 @@ class ServerUninstallTest : public setuptest::InFolderTest {
     Edition edition;
     std::string location;
     bool ok = setup::startUninstall(input, sys.registry, &edition, &location, message);
-    EXPECT_EQ(edition, Edition::kServer);
+    EXPECT_EQ(edition, Edition::Server);
     return ok;
   }
   const setuptest::Control& c(int id) { return view.controls[id]; }
@@ -57,7 +57,7 @@ TEST_F(ServerUninstallTest, StartUpNeedsTheFrameworkService) {
   EXPECT_TRUE(start(&message)) << message;
   EXPECT_EQ(platform::fullPath("."), platform::fullPath(system));
   // Without the entry (an earlier uninstall) it cannot go on.
-  setup::deleteUninstallEntry(sys.registry, Edition::kServer);
+  setup::deleteUninstallEntry(sys.registry, Edition::Server);
   EXPECT_FALSE(start(&message));
   EXPECT_NE(message.find("The installation directory is not found in the registry.\n"), std::string::npos);
 }

@@ -104,7 +104,7 @@ class FakeRunner : public setup::CommandRunner {
   int start(const std::string& commandLine, Window window) override {
     commands.push_back(commandLine);
     if (unstartable.count(commandLine)) return 0;
-    timeline_.push_back((window == Window::kHidden ? "run " : "start ") + commandLine);
+    timeline_.push_back((window == Window::Hidden ? "run " : "start ") + commandLine);
     int id = static_cast<int>(commands.size());
     remainingPolls[id] = pollsRunning;
     return id;
@@ -141,9 +141,9 @@ class FakeRegistry : public setup::SetupRegistry {
   }
   Creation createSubKey(const std::string& parent, const std::string& name) override {
     std::string key = fold(parent + "\\" + name);
-    if (keys.count(key)) return Creation::kOpenedExisting;
+    if (keys.count(key)) return Creation::OpenedExisting;
     keys[key];
-    return Creation::kCreated;
+    return Creation::Created;
   }
   bool setString(const std::string& key, const std::string& valueName, const std::string& value) override {
     auto it = keys.find(fold(key));
@@ -206,13 +206,13 @@ class FakePorts : public setup::PortProbe {
  public:
   Bind bindUdp(int port) override {
     udpBinds.push_back(port);
-    if (noSocket) return Bind::kNoSocket;
-    return udpTaken.count(port) ? Bind::kInUse : Bind::kBound;
+    if (noSocket) return Bind::NoSocket;
+    return udpTaken.count(port) ? Bind::InUse : Bind::Bound;
   }
   Connect connectLoopback(int port) override {
     connects.push_back(port);
-    if (noSocket) return Connect::kNoSocket;
-    return listening.count(port) || everyPortTaken ? Connect::kConnected : Connect::kRefused;
+    if (noSocket) return Connect::NoSocket;
+    return listening.count(port) || everyPortTaken ? Connect::Connected : Connect::Refused;
   }
   std::set<int> udpTaken;
   std::set<int> listening;

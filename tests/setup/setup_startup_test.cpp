@@ -39,7 +39,7 @@ TEST_F(SetupStartupTest, FindsTheProductFolderFromAboveIt) {
     std::string message;
     ASSERT_TRUE(start(program, &message)) << from << message;
     EXPECT_EQ(here(), top + "/Vormetta/wintools") << from;
-    EXPECT_EQ(state.edition, Edition::kAgent);
+    EXPECT_EQ(state.edition, Edition::Agent);
     EXPECT_EQ(state.installationRoot, top + "/Vormetta");
     EXPECT_EQ(state.hostName, "agenthost-7");
     EXPECT_EQ(state.destination, "127.0.0.1");
@@ -90,7 +90,7 @@ TEST_F(SetupStartupTest, ChecksInOrder) {
   touch({"QX-svc.exe"});
   std::string message;
   EXPECT_TRUE(start("C:/V/system/QX-install.exe", &message)) << message;
-  EXPECT_EQ(state.edition, Edition::kServer);
+  EXPECT_EQ(state.edition, Edition::Server);
 }
 
 }  // namespace

@@ -94,9 +94,9 @@ class ServerSetupUi : public testsupport::TempDirTest {
   void TearDown() override {
     platform::unsetEnv("VM_STANDIN_LOG");
     setWineVersion("QX-install.exe", "", dir.file("reg.out"));
-    platform::deleteLocalMachineSubKey(setup::kUninstallParentKey, setup::uninstallSubKey(setup::Edition::kServer));
+    platform::deleteLocalMachineSubKey(setup::kUninstallParentKey, setup::uninstallSubKey(setup::Edition::Server));
     std::string desktop;
-    if (platform::specialFolderPath(platform::SpecialFolder::kDesktop, &desktop)) {
+    if (platform::specialFolderPath(platform::SpecialFolder::Desktop, &desktop)) {
       platform::removeFile(desktop + "\\Vormetta.url");
     }
   }
@@ -105,7 +105,7 @@ class ServerSetupUi : public testsupport::TempDirTest {
   }
   std::string uninstallValue(const std::string& name) {
     std::string value;
-    platform::RegistryKey key = platform::openLocalMachineKey(setup::uninstallKeyPath(setup::Edition::kServer));
+    platform::RegistryKey key = platform::openLocalMachineKey(setup::uninstallKeyPath(setup::Edition::Server));
     if (!key) return "(no entry)";
     if (!platform::queryStringValue(key, name, 1024, &value)) value = "(no value)";
     platform::closeKey(key);
@@ -247,8 +247,8 @@ TEST_F(ServerSetupUi, InstallsTheServerEditionAndUninstallsIt) {
   EXPECT_EQ(platform::fullPath(uninstallValue("InstallLocation")), systemFolder);
   EXPECT_EQ(uninstallValue("UninstallString"), uninstallValue("InstallLocation") + "\\QX-uninst.exe");
   std::string desktop, menu;
-  ASSERT_TRUE(platform::specialFolderPath(platform::SpecialFolder::kDesktop, &desktop));
-  ASSERT_TRUE(platform::specialFolderPath(platform::SpecialFolder::kStartMenu, &menu));
+  ASSERT_TRUE(platform::specialFolderPath(platform::SpecialFolder::Desktop, &desktop));
+  ASSERT_TRUE(platform::specialFolderPath(platform::SpecialFolder::StartMenu, &menu));
   const std::string shortcut = "[InternetShortcut]\r\nURL=http://" + host + ":" + std::to_string(httpPort) + "/\r\n\r\n\r\n";
   EXPECT_EQ(readFile(desktop + "\\Vormetta.url"), shortcut);
   const std::string folder = menu + "\\Vormetta Framework\\";

@@ -63,7 +63,7 @@ class SetupUi : public testsupport::TempDirTest {
         platform::runProcess({tools + "/" + program, sw}, options, 20000);
       }
     }
-    platform::deleteLocalMachineSubKey(setup::kUninstallParentKey, setup::uninstallSubKey(setup::Edition::kAgent));
+    platform::deleteLocalMachineSubKey(setup::kUninstallParentKey, setup::uninstallSubKey(setup::Edition::Agent));
   }
 
   std::vector<std::string> runUi(const std::vector<std::string>& steps, int* status) {
@@ -89,7 +89,7 @@ class SetupUi : public testsupport::TempDirTest {
 
   std::string uninstallValue(const std::string& name) {
     std::string value;
-    platform::RegistryKey key = platform::openLocalMachineKey(setup::uninstallKeyPath(setup::Edition::kAgent));
+    platform::RegistryKey key = platform::openLocalMachineKey(setup::uninstallKeyPath(setup::Edition::Agent));
     if (!key) return "(no entry)";
     if (!platform::queryStringValue(key, name, 1024, &value)) value = "(no value)";
     platform::closeKey(key);
@@ -151,11 +151,11 @@ TEST_F(SetupUi, InstallsTheAgentEditionAndUninstallsIt) {
   platform::ServiceStartType type;
   platform::ServiceState state;
   ASSERT_TRUE(service(kAgentService, &type, &state));
-  EXPECT_EQ(type, platform::ServiceStartType::kAutomatic);
-  EXPECT_TRUE(state == platform::ServiceState::kRunning || state == platform::ServiceState::kStartPending);
+  EXPECT_EQ(type, platform::ServiceStartType::Automatic);
+  EXPECT_TRUE(state == platform::ServiceState::Running || state == platform::ServiceState::StartPending);
   ASSERT_TRUE(service(kTunnelService, &type, &state));
-  EXPECT_NE(type, platform::ServiceStartType::kAutomatic);
-  EXPECT_EQ(state, platform::ServiceState::kStopped);
+  EXPECT_NE(type, platform::ServiceStartType::Automatic);
+  EXPECT_EQ(state, platform::ServiceState::Stopped);
   EXPECT_EQ(testsupport::readFile(tools + "/QX-fmon.calls"), "-install\n-mode auto\n-start\n");
 
   // The uninstall entry in Wine's registry.
@@ -168,7 +168,7 @@ TEST_F(SetupUi, InstallsTheAgentEditionAndUninstallsIt) {
 
   // The Start-menu links, resolving to the programs.
   std::string menu;
-  ASSERT_TRUE(platform::specialFolderPath(platform::SpecialFolder::kStartMenu, &menu));
+  ASSERT_TRUE(platform::specialFolderPath(platform::SpecialFolder::StartMenu, &menu));
   const std::string folder = menu + "\\Vormetta Syslog Agent\\";
   std::string target, description;
   ASSERT_TRUE(platform::readShellLink(folder + "Uninstall Program Files.lnk", &target, &description));

@@ -24,7 +24,7 @@ class SetupWizardTest : public setuptest::InFolderTest {
     touch({"menu/x", "Vormetta/wintools/QX-install.exe", "Vormetta/wintools/QX-uninst.exe",
            "Vormetta/wintools/QXConfig.exe"});
     sys.shell.env["USERPROFILE"] = "C:\\Users\\admin";
-    sys.shell.folders[platform::SpecialFolder::kStartMenu] = dir.file("menu");
+    sys.shell.folders[platform::SpecialFolder::StartMenu] = dir.file("menu");
     ASSERT_TRUE(platform::setCurrentDirectory("Vormetta/wintools"));
     state.installationRoot = platform::fullPath("..");
     sys.lookup.names["loghost"] = 0x0a090807;

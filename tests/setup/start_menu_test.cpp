@@ -16,7 +16,7 @@ class StartMenuTest : public setuptest::InFolderTest {
     menu = dir.file("menu");
     ASSERT_TRUE(platform::makeDirectory(menu));
     shell.env["USERPROFILE"] = "C:\\Users\\admin";
-    shell.folders[platform::SpecialFolder::kStartMenu] = menu;
+    shell.folders[platform::SpecialFolder::StartMenu] = menu;
   }
   std::string inMenu(const std::string& name) const { return menu + platform::pathSeparator() + name; }
   std::string folder() const { return inMenu(setup::kAgentStartMenuFolder); }
@@ -33,8 +33,8 @@ TEST_F(StartMenuTest, FolderLookup) {
   bare.env["USERPROFILE"] = "C:\\Users\\admin";
   EXPECT_EQ(setup::startMenuFolder(bare), "C:\\Users\\admin\\Start Menu\\Programs");
   EXPECT_EQ(setup::desktopFolder(bare), "C:\\Users\\admin\\Desktop");
-  bare.folders[platform::SpecialFolder::kStartMenu] = "C:\\Shell\\Start Menu";
-  bare.folders[platform::SpecialFolder::kDesktop] = "C:\\Shell\\Desktop";
+  bare.folders[platform::SpecialFolder::StartMenu] = "C:\\Shell\\Start Menu";
+  bare.folders[platform::SpecialFolder::Desktop] = "C:\\Shell\\Desktop";
   EXPECT_EQ(setup::startMenuFolder(bare), "C:\\Shell\\Start Menu");
   EXPECT_EQ(setup::desktopFolder(bare), "C:\\Shell\\Desktop");
   // The shell is asked only when USERPROFILE is set.
@@ -66,7 +66,7 @@ TEST_F(StartMenuTest, LinksOnlyForTargetsThatExist) {
 
 TEST_F(StartMenuTest, NoStartMenuNoLinks) {
   touch({"root/wintools/QXConfig.exe"});
-  shell.folders[platform::SpecialFolder::kStartMenu] = dir.file("missing");
+  shell.folders[platform::SpecialFolder::StartMenu] = dir.file("missing");
   setup::makeAgentStartMenuItems(shell, dir.file("root"), "x");
   EXPECT_FALSE(platform::fileExists(dir.file("missing")));
 }
@@ -95,7 +95,7 @@ TEST_F(StartMenuTest, FolderRemovalKeepsAFolderWithASubFolder) {
 }
 
 TEST_F(StartMenuTest, DesktopFile) {
-  shell.folders[platform::SpecialFolder::kDesktop] = dir.path();
+  shell.folders[platform::SpecialFolder::Desktop] = dir.path();
   testsupport::writeFile(dir.file("Vormetta.url"), "x");
   testsupport::writeFile(dir.file("Other.url"), "x");
   setup::deleteDesktopFile(shell, "Vormetta.url");

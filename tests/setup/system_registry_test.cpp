@@ -21,7 +21,7 @@ class SystemRegistryTest : public testsupport::TempDirTest {
     platform::setEnv(platform::kHostRootVariable, dir.path());
     // Every machine has this key; the host registry of a new root does not yet.
     ASSERT_TRUE(platform::createLocalMachineKey("SOFTWARE"));
-    ASSERT_EQ(registry.createSubKey("SOFTWARE", parentName), Creation::kCreated);
+    ASSERT_EQ(registry.createSubKey("SOFTWARE", parentName), Creation::Created);
   }
   void TearDown() override {
     registry.deleteSubKey(parent, "Entry\\Inner");
@@ -35,8 +35,8 @@ class SystemRegistryTest : public testsupport::TempDirTest {
 };
 
 TEST_F(SystemRegistryTest, CreateSetReadDelete) {
-  EXPECT_EQ(registry.createSubKey(parent, "Entry"), Creation::kCreated);
-  EXPECT_EQ(registry.createSubKey(parent, "entry"), Creation::kOpenedExisting);
+  EXPECT_EQ(registry.createSubKey(parent, "Entry"), Creation::Created);
+  EXPECT_EQ(registry.createSubKey(parent, "entry"), Creation::OpenedExisting);
   EXPECT_TRUE(registry.setString(parent + "\\Entry", "InstallLocation", "C:\\Vormetta\\wintools"));
   std::string value;
   EXPECT_TRUE(registry.readString(parent + "\\ENTRY", "InstallLocation", 256, &value));
@@ -49,14 +49,14 @@ TEST_F(SystemRegistryTest, CreateSetReadDelete) {
   EXPECT_FALSE(registry.readString(parent + "\\Entry", "InstallLocation", 256, &value));
   EXPECT_FALSE(registry.deleteSubKey(parent, "Entry"));
   EXPECT_FALSE(registry.setString(parent + "\\Entry", "InstallLocation", "x"));
-  EXPECT_EQ(registry.createSubKey(parent + "\\Missing", "Entry"), Creation::kFailed);
+  EXPECT_EQ(registry.createSubKey(parent + "\\Missing", "Entry"), Creation::Failed);
 }
 
 TEST_F(SystemRegistryTest, KeyWithASubKeyStays) {
-  ASSERT_EQ(registry.createSubKey(parent, "Entry"), Creation::kCreated);
-  ASSERT_EQ(registry.createSubKey(parent + "\\Entry", "Inner"), Creation::kCreated);
+  ASSERT_EQ(registry.createSubKey(parent, "Entry"), Creation::Created);
+  ASSERT_EQ(registry.createSubKey(parent + "\\Entry", "Inner"), Creation::Created);
   EXPECT_FALSE(registry.deleteSubKey(parent, "Entry"));
-  EXPECT_EQ(registry.createSubKey(parent, "Entry"), Creation::kOpenedExisting);
+  EXPECT_EQ(registry.createSubKey(parent, "Entry"), Creation::OpenedExisting);
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ class UninstallWizardTest : public setuptest::InFolderTest {
     touch({"menu/x", "Vormetta/wintools/QX-uninst.exe"});
     tools = dir.file("Vormetta/wintools");
     sys.shell.env["USERPROFILE"] = "C:\\Users\\admin";
-    sys.shell.folders[platform::SpecialFolder::kStartMenu] = dir.file("menu");
-    setup::writeUninstallEntry(sys.registry, Edition::kAgent, tools + "/QX-uninst.exe", tools);
+    sys.shell.folders[platform::SpecialFolder::StartMenu] = dir.file("menu");
+    setup::writeUninstallEntry(sys.registry, Edition::Agent, tools + "/QX-uninst.exe", tools);
   }
   bool start(std::string* message) {
     setup::UninstallStartupInput input;
@@ -86,7 +86,7 @@ TEST_F(UninstallWizardTest, StartUpChecks) {
   sys.registry.keys[kAgentKey]["InstallLocation"] = dir.file("gone");
   EXPECT_FALSE(start(&message));
   EXPECT_EQ(message, notFound);
-  setup::deleteUninstallEntry(sys.registry, Edition::kAgent);
+  setup::deleteUninstallEntry(sys.registry, Edition::Agent);
   EXPECT_FALSE(start(&message));
   EXPECT_EQ(message, notFound);
 }
@@ -139,7 +139,7 @@ TEST_F(UninstallWizardTest, RemovalOfWhatIsThere) {
     ASSERT_TRUE(platform::setCurrentDirectory(tools));
     for (const char* f : {"QX-sysmsg.exe", "QX-fmon.exe", "QX-tsend.exe"}) platform::removeFile(f);
     touch(cs.programs);
-    setup::writeUninstallEntry(sys.registry, Edition::kAgent, tools + "/QX-uninst.exe", tools);
+    setup::writeUninstallEntry(sys.registry, Edition::Agent, tools + "/QX-uninst.exe", tools);
     setuptest::FakeView fresh;
     view = fresh;
     toRemoval();

@@ -88,7 +88,7 @@ TEST_F(TunnelSenderServiceTest, RunsUntilTheStopControl) {
   const struct {
     S state;
     unsigned long checkpoint, controls, waitHint;
-  } expected[] = {{S::kStartPending, 1, 0, 3000}, {S::kRunning, 0, 1, 0}, {S::kStopPending, 2, 1, 0}, {S::kStopped, 0, 1, 0}};
+  } expected[] = {{S::StartPending, 1, 0, 3000}, {S::Running, 0, 1, 0}, {S::StopPending, 2, 1, 0}, {S::Stopped, 0, 1, 0}};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(frame.statuses[i].state, expected[i].state) << i;
     EXPECT_EQ(frame.statuses[i].checkpoint, expected[i].checkpoint) << i;

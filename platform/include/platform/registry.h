@@ -48,7 +48,7 @@ bool setLocalMachineString(const std::string& subKey, const std::string& valueNa
 // opened, the key is missing, or it still has sub-keys of its own.
 bool deleteLocalMachineSubKey(const std::string& parent, const std::string& name);
 
-enum class KeyCreation { kFailed, kCreated, kOpenedExisting };
+enum class KeyCreation { Failed, Created, OpenedExisting };
 // RegCreateKeyEx of parent's sub-key name (non-volatile, all access, empty
 // class); tells whether the key is new or was there already.
 KeyCreation createLocalMachineSubKey(const std::string& parent, const std::string& name);

@@ -17,16 +17,16 @@
 namespace platform {
 
 // Values as the manager numbers them.
-enum class ServiceStartType : unsigned long { kAutomatic = 2, kOnDemand = 3, kDisabled = 4 };
+enum class ServiceStartType : unsigned long { Automatic = 2, OnDemand = 3, Disabled = 4 };
 
 enum class ServiceState : unsigned long {
-  kStopped = 1,
-  kStartPending = 2,
-  kStopPending = 3,
-  kRunning = 4,
-  kContinuePending = 5,
-  kPausePending = 6,
-  kPaused = 7,
+  Stopped = 1,
+  StartPending = 2,
+  StopPending = 3,
+  Running = 4,
+  ContinuePending = 5,
+  PausePending = 6,
+  Paused = 7,
 };
 
 // Own process and interactive: the service type of both services.
@@ -39,7 +39,7 @@ constexpr std::size_t kServiceProgramPathMax = 512;
 
 struct ServiceStatus {
   unsigned long serviceType = kServiceTypeOwnProcessInteractive;
-  ServiceState state = ServiceState::kStopped;
+  ServiceState state = ServiceState::Stopped;
   unsigned long controlsAccepted = 0;
   unsigned long win32ExitCode = 0;
   unsigned long serviceSpecificExitCode = 0;
@@ -55,7 +55,7 @@ struct ServiceDefinition {
   std::string displayName;
   std::string programPath;
   std::vector<std::string> dependencies;  // service names; empty: none
-  ServiceStartType startType = ServiceStartType::kOnDemand;
+  ServiceStartType startType = ServiceStartType::OnDemand;
 };
 
 class ServiceManager {

@@ -9,8 +9,8 @@
 namespace platform {
 
 enum class SpecialFolder {
-  kStartMenu,  // CSIDL_STARTMENU: the current user's Start Menu folder
-  kDesktop,    // CSIDL_DESKTOP
+  StartMenu,  // CSIDL_STARTMENU: the current user's Start Menu folder
+  Desktop,    // CSIDL_DESKTOP
 };
 
 // SHGetSpecialFolderLocation and SHGetPathFromIDList; false when the shell
