@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "agent/config.h"
-#include "agent/config_reader.h"
-#include "agent/datagram_cipher.h"
-#include "agent/output.h"
+#include "agent/config/config.h"
+#include "agent/config/config_reader.h"
+#include "agent/output/datagram_cipher.h"
+#include "agent/output/output_channel.h"
 #include "agent/position_file.h"
 #include "common/console.h"
 #include "platform/clock.h"

@@ -1,22 +1,19 @@
 #include "agent/entry.h"
 
-#include "agent/agent_service.h"
-#include "agent/cipher_key.h"
+#include "agent/output/key_file_cipher.h"
 #include "agent/parts.h"
+#include "agent/service/agent_service.h"
+#include "common/build_date.h"
 #include "common/program_path.h"
 #include "common/service_commands.h"
 #include "platform/files.h"
 #include "platform/net.h"
 
-#ifndef VM_BUILD_DATE
-#define VM_BUILD_DATE "unknown"
-#endif
 
 namespace agent {
 
 namespace {
 
-const char* const kBuildDate = VM_BUILD_DATE;
 
 }  // namespace
 
@@ -26,7 +23,7 @@ ProgramName splitProgramName(const std::string& argument0) {
 
 std::string usageText(const std::string& argument0) {
   std::string text = "\nQX-sysmsg, Vormetta Syslog Message Service.\n";
-  text += "Build Date: " + std::string(kBuildDate) + "\n\n";
+  text += "Build Date: " + std::string(common::kBuildDate) + "\n\n";
   return text + common::serviceUsageLines(argument0);
 }
 
@@ -74,7 +71,7 @@ int agentMain(const std::vector<std::string>& args, platform::Clock& clock, comm
   platform::removeFile(agent.files().handoverWorkingCopy);
   platform::removeFile(agent.files().handoverLock);
   platform::removeFile(agent.files().handedOverFile);
-  agent.output().programLog(std::string("QX-Sysmsg - Build Date: ") + kBuildDate);
+  agent.output().programLog(std::string("QX-Sysmsg - Build Date: ") + common::kBuildDate);
   agent.output().programLog("System startup.");
 
   const common::ServiceCommandLine line = common::parseServiceCommandLine(args);

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "agent/event_log_source.h"
-#include "agent/handover.h"
-#include "agent/logfile_source.h"
-#include "agent/remote_port.h"
+#include "agent/eventlog/event_log_source.h"
+#include "agent/logfile/logfile_source.h"
+#include "agent/remote/local_handover.h"
+#include "agent/remote/remote_port.h"
 
 namespace agent {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "agent/config.h"
-#include "agent/config_reader.h"
-#include "agent/selection.h"
+#include "agent/config/config.h"
+#include "agent/config/config_reader.h"
+#include "agent/eventlog/selection.h"
 #include "common/dotted.h"
 #include "common/names.h"
 #include "fuzz_support.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/message_dump.h"
+#include "agent/remote/message_dump.h"
 #include "fuzz_support.h"
 
 using fuzzsupport::printable;

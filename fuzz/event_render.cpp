@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "agent/config.h"
-#include "platform/event_record.h"
-#include "agent/event_render.h"
+#include "agent/config/config.h"
+#include "agent/eventlog/event_render.h"
 #include "fuzz_support.h"
+#include "platform/event_record.h"
 #include "platform/registry.h"
 
 using fuzzsupport::printable;

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "agent/config.h"
-#include "agent/config_reader.h"
-#include "agent/logfile_monitor.h"
-#include "agent/message_sink.h"
-#include "agent/output.h"
+#include "agent/config/config.h"
+#include "agent/config/config_reader.h"
+#include "agent/logfile/logfile_monitor.h"
+#include "agent/output/message_sink.h"
+#include "agent/output/output_channel.h"
 #include "fuzz_support.h"
 
 using fuzzsupport::printable;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "agent/config.h"
-#include "agent/config_reader.h"
-#include "agent/logfile_monitor.h"
-#include "agent/message_dump.h"
-#include "agent/remote_protocol.h"
+#include "agent/config/config.h"
+#include "agent/config/config_reader.h"
+#include "agent/logfile/logfile_monitor.h"
+#include "agent/remote/message_dump.h"
+#include "agent/remote/remote_protocol.h"
 #include "common/key_file.h"
 #include "common/scramble.h"
 #include "fuzz_support.h"

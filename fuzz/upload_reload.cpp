@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "agent/config.h"
-#include "agent/config_reader.h"
-#include "agent/config_writer.h"
-#include "agent/remote_protocol.h"
-#include "agent/upload_check.h"
+#include "agent/config/config.h"
+#include "agent/config/config_reader.h"
+#include "agent/remote/config_writer.h"
+#include "agent/remote/remote_protocol.h"
+#include "agent/remote/upload_check.h"
 #include "fuzz_support.h"
 
 using fuzzsupport::printable;

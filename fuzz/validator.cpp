@@ -16,12 +16,12 @@
 #include <cstdint>
 #include <string>
 
-#include "agent/config.h"
-#include "agent/config_reader.h"
+#include "agent/config/config.h"
+#include "agent/config/config_reader.h"
 #include "common/text.h"
 #include "config-tool/validator.h"
-#include "platform/net.h"
 #include "fuzz_support.h"
+#include "platform/net.h"
 
 using fuzzsupport::printable;
 

@@ -1,8 +1,7 @@
 #include "msgpost/usage.h"
 
-#ifndef VM_BUILD_DATE
-#define VM_BUILD_DATE "unknown"
-#endif
+#include "common/build_date.h"
+
 
 namespace msgpost {
 
@@ -10,7 +9,7 @@ std::string bannerText() {
   return std::string("\nSend a Syslog Message To A Syslog Receiver.\n") +
          "Vormetta Windows Agent Suite - command-line syslog sender.\n"
          "Part of the Vormetta log-management product.\n" +
-         "Build Date: " + VM_BUILD_DATE + "\n\n";
+         "Build Date: " + common::kBuildDate + "\n\n";
 }
 
 std::string usageText() {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "common/build_date.h"
 #include "common/scramble.h"
 #include "common/service_commands.h"
 #include "common/service_identity.h"
@@ -10,15 +11,11 @@
 #include "platform/net.h"
 #include "tsend/config_list.h"
 
-#ifndef VM_BUILD_DATE
-#define VM_BUILD_DATE "unknown"
-#endif
 
 namespace tsend {
 
 namespace {
 
-constexpr char kBuildDate[] = VM_BUILD_DATE;
 constexpr char kTitleLine[] = "\nQX-tsend, Vormetta Tunnel Sender Service.\n";
 constexpr char kNoticeLines[] =
     "Part of the Vormetta log-management product.\n"
@@ -65,7 +62,7 @@ void TunnelSender::startUp() {
   // then relative to wherever the program was started.
   if (!files_.directory.empty()) platform::setCurrentDirectory(files_.directory);
   log_.remove();
-  log_.line(std::string("QX-Tsend - Build Date: ") + kBuildDate);
+  log_.line(std::string("QX-Tsend - Build Date: ") + common::kBuildDate);
   log_.line("System startup.");
 }
 
@@ -74,7 +71,7 @@ void TunnelSender::print(const std::string& text) {
 }
 
 void TunnelSender::printBanner() {
-  print(std::string(kTitleLine) + kNoticeLines + "Build Date: " + kBuildDate + "\n\n");
+  print(std::string(kTitleLine) + kNoticeLines + "Build Date: " + common::kBuildDate + "\n\n");
 }
 
 int TunnelSender::usage() {

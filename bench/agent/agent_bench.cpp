@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "agent/agent.h"
-#include "agent/output.h"
+#include "agent/output/output_channel.h"
 #include "platform/net.h"
 
 namespace {

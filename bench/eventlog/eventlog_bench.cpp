@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "agent/event_log_monitor.h"
-#include "platform/event_record.h"
-#include "agent/event_render.h"
-#include "agent/selection.h"
+#include "agent/eventlog/event_log_monitor.h"
+#include "agent/eventlog/event_render.h"
+#include "agent/eventlog/selection.h"
 #include "platform/env.h"
+#include "platform/event_record.h"
 #include "platform/eventlog.h"
 #include "platform/hostroot.h"
 #include "platform/registry.h"
@@ -57,7 +57,7 @@ const std::string kLogKey = "SYSTEM\\CurrentControlSet\\Services\\Eventlog\\";
 void BM_RenderAndSelect(benchmark::State& state) {
   World world;
   platform::setLocalMachineString(kLogKey + "System\\Svc", "EventMessageFile",
-                                  std::string(VM_SOURCE_DIR) + "/tests/eventlog/fixtures/test_messages.mc");
+                                  std::string(VM_SOURCE_DIR) + "/tests/support/test_messages.mc");
   agent::AgentConfig config;
   config.directives = {{"EventLog", "System"}, {"DefaultFacility", "local1"}, {"DefaultSeverity", "auto"},
                        {"UseSeverity", "error"}, {"MatchKeyWord", "stopped"}};

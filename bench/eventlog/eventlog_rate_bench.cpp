@@ -37,10 +37,10 @@
 #include <thread>
 #include <vector>
 
-#include "agent/event_log_monitor.h"
-#include "agent/event_render.h"
-#include "agent/output.h"
-#include "agent/selection.h"
+#include "agent/eventlog/event_log_monitor.h"
+#include "agent/eventlog/event_render.h"
+#include "agent/eventlog/selection.h"
+#include "agent/output/output_channel.h"
 #include "common/console.h"
 #include "platform/env.h"
 #include "platform/event_record.h"
@@ -95,7 +95,7 @@ struct World {
     root = name;
     platform::setEnv(platform::kHostRootVariable, root.string());
     platform::setLocalMachineString(kLogKey + "System\\Svc", "EventMessageFile",
-                                    std::string(VM_SOURCE_DIR) + "/tests/eventlog/fixtures/test_messages.mc");
+                                    std::string(VM_SOURCE_DIR) + "/tests/support/test_messages.mc");
   }
   ~World() {
     std::error_code ec;
@@ -308,9 +308,9 @@ int main() {
   // Each run follows a log of its own that the registry names, so the
   // message module of source Svc renders every record.
   platform::setLocalMachineString(kLogKey + "Busy\\Svc", "EventMessageFile",
-                                  std::string(VM_SOURCE_DIR) + "/tests/eventlog/fixtures/test_messages.mc");
+                                  std::string(VM_SOURCE_DIR) + "/tests/support/test_messages.mc");
   platform::setLocalMachineString(kLogKey + "Paced\\Svc", "EventMessageFile",
-                                  std::string(VM_SOURCE_DIR) + "/tests/eventlog/fixtures/test_messages.mc");
+                                  std::string(VM_SOURCE_DIR) + "/tests/support/test_messages.mc");
   RunResult fast = follow(receiver, "Busy", rate, 1e12);
   std::printf("rate    MessageRate %d\n", rate);
   print("rate", fast);

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "agent/logfile_monitor.h"
+#include "agent/logfile/logfile_monitor.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 

@@ -16,12 +16,12 @@
 #include <random>
 #include <string>
 
-#include "agent/dump_event_logs.h"
-#include "agent/event_log_monitor.h"
-#include "agent/event_render.h"
-#include "agent/logfile_monitor.h"
-#include "agent/message_dump.h"
-#include "agent/remote_protocol.h"
+#include "agent/eventlog/event_log_monitor.h"
+#include "agent/eventlog/event_render.h"
+#include "agent/logfile/logfile_monitor.h"
+#include "agent/remote/message_dump.h"
+#include "agent/remote/monitor_event_logs.h"
+#include "agent/remote/remote_protocol.h"
 #include "platform/env.h"
 #include "platform/eventlog.h"
 #include "platform/files.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "agent/message_sink.h"
-#include "agent/remote_protocol.h"
+#include "agent/output/message_sink.h"
+#include "agent/remote/remote_protocol.h"
 #include "common/console.h"
 #include "platform/clock.h"
 

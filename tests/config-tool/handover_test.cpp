@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/handover.h"
+#include "agent/remote/local_handover.h"
 #include "config-tool/message_boxes.h"
 #include "platform/files.h"
 #include "recording_sink.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/handover.h"
+#include "agent/remote/local_handover.h"
 #include "config-tool/message_boxes.h"
 #include "config-tool/resource.h"
 #include "fake_dialog_view.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/config_reader.h"
+#include "agent/config/config_reader.h"
 #include "agent_fakes.h"
 #include "config-tool/validator.h"
 #include "platform/files.h"

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "fakes.h"
 #include "msgpost/usage.h"
+#include "msgpost_fakes.h"
 #include "test_support.h"
 
 namespace {

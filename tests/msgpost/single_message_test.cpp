@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/scramble.h"
-#include "fakes.h"
+#include "msgpost_fakes.h"
 #include "test_support.h"
 
 namespace {

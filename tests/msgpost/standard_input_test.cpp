@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "fakes.h"
+#include "msgpost_fakes.h"
 #include "test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/message_sink.h"
+#include "agent/output/message_sink.h"
 
 namespace testsupport {
 
