@@ -1,6 +1,7 @@
 // Reading QX-sysmsg.cnf.
 #include "agent/config/config_reader.h"
 
+#include <climits>
 #include <cstdint>
 
 #include "agent/output/rate_limiter.h"
@@ -102,8 +103,192 @@ enum Section : unsigned {
 };
 
 constexpr unsigned in(Section s) { return 1u << s; }
+constexpr unsigned kAnySection = in(kStartOfFile) | in(kGlobalSettings) | in(kEventLogBlocks) | in(kLogFileBlocks);
 
 constexpr const char* kUnexpectedSection = "found in unexpected section of config file.\n";
+
+// The section warning of a directive: its first piece (a "%s" in it stands
+// for the name as written), the states in which it is not printed, and
+// whether it is printed outside check mode too. No first piece: no warning.
+struct SectionWarning {
+  const char* firstPiece;
+  unsigned quietIn;
+  bool everyMode;
+};
+
+constexpr SectionWarning warnUnless(const char* firstPiece, unsigned quietIn) { return {firstPiece, quietIn, false}; }
+constexpr SectionWarning warnEveryModeUnless(const char* firstPiece, unsigned quietIn) {
+  return {firstPiece, quietIn, true};
+}
+constexpr SectionWarning kNoWarning = {nullptr, kAnySection, false};
+
+// What a directive's value does.
+enum class Action {
+  kOn,           // any value switches the flag on; nothing switches it off
+  kFlag,         // on when the value begins with "T" or "E", else off
+  kNumber,       // decimal integer in [low, high]; outside: the error, or the nearest end
+  kText,         // text, cut to `cut` characters
+  kDestination,  // the destination address rules; refused: the error
+  kEntry,        // a directive-list entry with the value as written
+  kBlockEntry,   // the same; an empty value is warned about in check mode
+  kSizeEntry,    // an entry; a value whose integer is outside [low, high] becomes `outside`
+  kFacility,     // an entry with the normalised facility name; "INVALID": the error
+  kSeverity,     // an entry with the normalised severity name; "INVALID": the error
+};
+
+// What happens when a number lies outside its range.
+enum class Outside {
+  kRefused,      // the error `outside` stops the reading
+  kClamped,      // the nearest end of the range is taken
+  kClampedTold,  // the same, and check mode says so
+};
+
+struct ValueRule {
+  Action action;
+  bool AgentSettings::*flag = nullptr;
+  int AgentSettings::*number = nullptr;
+  std::string AgentSettings::*text = nullptr;
+  long long low = 0;
+  long long high = 0;
+  Outside whenOutside = Outside::kRefused;
+  std::size_t cut = std::string::npos;
+  // The error text (a "%s" in it stands for the value as written), or the
+  // replacement value of a size entry.
+  const char* outside = nullptr;
+};
+
+using S = AgentSettings;
+
+constexpr ValueRule on(bool S::*target) { return {Action::kOn, target}; }
+constexpr ValueRule flag(bool S::*target) { return {Action::kFlag, target}; }
+constexpr ValueRule number(int S::*target, long long low, long long high, const char* error) {
+  return {Action::kNumber, nullptr, target, nullptr, low, high, Outside::kRefused, std::string::npos, error};
+}
+constexpr ValueRule clamped(int S::*target, long long low, long long high, Outside how = Outside::kClamped) {
+  return {Action::kNumber, nullptr, target, nullptr, low, high, how};
+}
+constexpr ValueRule text(std::string S::*target, std::size_t cut = std::string::npos) {
+  return {Action::kText, nullptr, nullptr, target, 0, 0, Outside::kRefused, cut};
+}
+constexpr ValueRule destination(std::string S::*target, const char* error) {
+  return {Action::kDestination, nullptr, nullptr, target, 0, 0, Outside::kRefused, std::string::npos, error};
+}
+constexpr ValueRule kEntry = {Action::kEntry};
+constexpr ValueRule kBlockEntry = {Action::kBlockEntry};
+constexpr ValueRule sizeEntry(long long low, long long high, const char* replacement) {
+  return {Action::kSizeEntry, nullptr, nullptr, nullptr, low, high, Outside::kRefused, std::string::npos, replacement};
+}
+constexpr ValueRule facilityEntry(const char* error) {
+  return {Action::kFacility, nullptr, nullptr, nullptr, 0, 0, Outside::kRefused, std::string::npos, error};
+}
+constexpr ValueRule severityEntry(const char* error) {
+  return {Action::kSeverity, nullptr, nullptr, nullptr, 0, 0, Outside::kRefused, std::string::npos, error};
+}
+
+// The state a directive leaves: `to` when the state is one of `from`;
+// no `from`: the state stays.
+struct NewState {
+  Section to;
+  unsigned from;
+};
+
+constexpr NewState kSame = {kStartOfFile, 0};
+constexpr NewState to(Section s, unsigned from = kAnySection) { return {s, from}; }
+
+struct DirectiveRow {
+  const char* directive;
+  SectionWarning warning;
+  ValueRule value;
+  NewState next;
+};
+
+// The sets of states in which the section warnings stay quiet.
+constexpr unsigned kInStart = in(kStartOfFile);
+constexpr unsigned kInStartOrGlobal = in(kStartOfFile) | in(kGlobalSettings);
+constexpr unsigned kInGlobal = in(kGlobalSettings);
+constexpr unsigned kInBlocks = in(kEventLogBlocks) | in(kLogFileBlocks);
+
+constexpr const char* kNamedWarning = "WARNING: '%s' directive ";
+constexpr const char* kInvalidFacility = "Invalid facility '%s' specified in config file.";
+constexpr const char* kInvalidSeverity = "Invalid severity '%s' specified in config file.";
+
+// Every directive the reader knows, one row each: the name (compared
+// without regard to case), its section warning, what its value does to
+// which setting, and the state it leaves. A name found in no row is an
+// unknown directive.
+constexpr DirectiveRow kDirectives[] = {
+    {"Unicode", warnUnless("WARNING: 'Unicode' directive ", kInStart),
+     on(&S::unicode), kSame},
+    {"DestinationAddress", warnUnless("WARNING: 'DestinationAddress' ", kInStart),
+     destination(&S::destinationAddress, "Invalid destination address specified in config file."), kSame},
+    {"DestinationPort", warnUnless("WARNING: 'DestinationPort' ", kInStart),
+     number(&S::destinationPort, 1, 65535, "Invalid destination port specified in config file."), to(kGlobalSettings)},
+    {"ListenAuthMode", warnUnless("WARNING: 'ListenAuthMode' ", kInStartOrGlobal),
+     number(&S::listenAuthMode, 0, 3, "Invalid listen auth mode specified in config file."), to(kGlobalSettings)},
+    {"ListenPassKey", warnUnless("WARNING: 'ListenPassKey' ", kInStartOrGlobal),
+     text(&S::listenPassKey, kPassKeyMax), to(kGlobalSettings)},
+    {"ListenPort", warnUnless("WARNING: 'ListenPort' ", kInStartOrGlobal),
+     number(&S::listenPort, 0, 65535, "Invalid listen port specified in config file."), to(kGlobalSettings)},
+    {"ListenReadTimeout", warnUnless("WARNING: 'ListenReadTimeout' ", kInStartOrGlobal),
+     clamped(&S::listenReadTimeoutSecs, 1, kListenReadTimeoutMaxSecs), to(kGlobalSettings)},
+    {"MessagePrefix", warnUnless("WARNING: 'MessagePrefix' ", kInStartOrGlobal),
+     text(&S::messagePrefix, kMessagePrefixMax), kSame},
+    // Where the event log monitor's reset messages send the operator for
+    // help; without it they name the built-in contact.
+    {"SupportContact", kNoWarning,
+     text(&S::supportContact), kSame},
+    {"MsgDelayMsecs", warnUnless("WARNING: 'MessageDelayMsecs' ", kInGlobal),
+     clamped(&S::msgDelayMsecs, 10, 5000), kSame},
+    {"MessageRate", warnUnless("WARNING: 'MessageRate' ", kInGlobal),
+     clamped(&S::messageRate, 0, kMessageRateMax, Outside::kClampedTold), kSame},
+    {"MarkerMessage", warnUnless("WARNING: 'MarkerMessage' ", kInStartOrGlobal),
+     text(&S::markerMessage, kMarkerMessageMax), kSame},
+    // 0 or less: off.
+    {"MarkerMinutes", warnUnless("WARNING: 'MarkerMinutes' ", kInStartOrGlobal),
+     clamped(&S::markerMinutes, 0, INT_MAX), kSame},
+    {"EncryptData", warnUnless("WARNING: 'EncryptData' ", kInGlobal),
+     flag(&S::encryptData), kSame},
+    {"LogLocal", warnUnless("WARNING: 'LogLocal' ", kInGlobal),
+     flag(&S::logLocal), kSame},
+    {"KeepPosition", warnUnless("WARNING: 'KeepPosition' ", kInGlobal),
+     flag(&S::keepPosition), kSame},
+    {"Deduplicate", warnUnless("WARNING: 'Deduplicate' ", kInGlobal),
+     clamped(&S::deduplicate, 0, 5), kSame},
+    {"MaxSizeChange", warnUnless("WARNING: 'MaxSizeChange' ", kInGlobal),
+     sizeEntry(100, 1000000, "10000"), kSame},
+    {"LogStatChange", warnUnless("WARNING: 'LogStatChange' ", kInGlobal),
+     kEntry, kSame},
+    {"EventLog", warnUnless("WARNING: 'EventLog' directive ", kInStartOrGlobal | in(kEventLogBlocks)),
+     kBlockEntry, to(kEventLogBlocks, kInStartOrGlobal)},
+    {"LogFile", warnUnless("WARNING: 'LogFile' directive ", kInBlocks),
+     kBlockEntry, to(kLogFileBlocks, in(kEventLogBlocks))},
+    {"LogName", kNoWarning,
+     kBlockEntry, kSame},
+    {"Encoding", kNoWarning,
+     kBlockEntry, kSame},
+    {"Formatter", kNoWarning,
+     kBlockEntry, kSame},
+    {"MatchKeyWord", kNoWarning,
+     kBlockEntry, kSame},
+    {"DefaultFacility", warnEveryModeUnless(kNamedWarning, kInBlocks),
+     facilityEntry(kInvalidFacility), kSame},
+    {"UseFacility", warnEveryModeUnless(kNamedWarning, kInBlocks),
+     facilityEntry(kInvalidFacility), kSame},
+    {"DefaultSeverity", warnEveryModeUnless(kNamedWarning, kInBlocks),
+     severityEntry(kInvalidSeverity), kSame},
+    {"UseSeverity", warnEveryModeUnless(kNamedWarning, kInBlocks),
+     severityEntry(kInvalidSeverity), kSame},
+};
+
+// `pattern` with its "%s" (if any) replaced by `text`.
+std::string filled(const char* pattern, const std::string& text) {
+  std::string out = pattern;
+  std::string::size_type at = out.find("%s");
+  if (at != std::string::npos) out.replace(at, 2, text);
+  return out;
+}
+
+bool flagValue(const std::string& value) { return !value.empty() && (value[0] == 'T' || value[0] == 'E'); }
 
 class ConfigFileReader {
  public:
@@ -114,28 +299,15 @@ class ConfigFileReader {
   bool handle(const std::string& name, const std::string& value);
 
  private:
-  bool is(const std::string& name, const char* directive) const { return common::equalsNoCase(name, directive); }
   bool checkMode() const { return settings_.checkMode; }
-  // The section warning, printed when the state is not one of `allowed`.
-  void placeWarning(unsigned allowed, const std::string& firstPiece, bool everyMode = false) {
-    if ((allowed & (1u << state_)) != 0) return;
-    if (everyMode || checkMode()) console_.print(firstPiece + kUnexpectedSection);
-  }
+  void warnAboutSection(const SectionWarning& w, const std::string& name);
+  // False when the value is refused.
+  bool apply(const DirectiveRow& row, const std::string& name, const std::string& value);
   void addEntry(const std::string& name, const std::string& value) { config_.directives.push_back({name, value}); }
-  // Block directives that must have a value say so in check mode; the
-  // entry is added all the same.
-  void addBlockEntry(const std::string& name, const std::string& value) {
-    if (value.empty() && checkMode()) {
-      console_.print("WARNING: '" + name + "' requires value argument. ");
-      console_.print("None supplied in config file.\n");
-    }
-    addEntry(name, value);
-  }
-  bool fail(const std::string& text) {
-    sink_.errorReport(text);
+  bool fail(const char* error, const std::string& value) {
+    sink_.errorReport(filled(error, value));
     return false;
   }
-  static bool flagValue(const std::string& value) { return !value.empty() && (value[0] == 'T' || value[0] == 'E'); }
 
   AgentConfig& config_;
   AgentSettings& settings_;
@@ -144,113 +316,83 @@ class ConfigFileReader {
   unsigned state_ = kStartOfFile;
 };
 
+void ConfigFileReader::warnAboutSection(const SectionWarning& w, const std::string& name) {
+  if (w.firstPiece == nullptr || (w.quietIn & in(static_cast<Section>(state_))) != 0) return;
+  if (w.everyMode || checkMode()) console_.print(filled(w.firstPiece, name) + kUnexpectedSection);
+}
+
+bool ConfigFileReader::apply(const DirectiveRow& row, const std::string& name, const std::string& value) {
+  const ValueRule& rule = row.value;
+  switch (rule.action) {
+    case Action::kOn:
+      settings_.*rule.flag = true;
+      return true;
+    case Action::kFlag:
+      settings_.*rule.flag = flagValue(value);
+      return true;
+    case Action::kNumber: {
+      const long long n = common::toInt64(value);
+      if (n >= rule.low && n <= rule.high) {
+        settings_.*rule.number = static_cast<int>(n);
+        return true;
+      }
+      if (rule.whenOutside == Outside::kRefused) return fail(rule.outside, value);
+      settings_.*rule.number = static_cast<int>(n < rule.low ? rule.low : rule.high);
+      if (rule.whenOutside == Outside::kClampedTold && checkMode()) {
+        console_.print(std::string("WARNING: '") + row.directive + "' value '" + value + "' is out of range. ");
+        console_.print("Using " + std::to_string(settings_.*rule.number) + ".\n");
+      }
+      return true;
+    }
+    case Action::kText:
+      settings_.*rule.text = value.substr(0, rule.cut);
+      return true;
+    case Action::kDestination: {
+      std::string dotted;
+      if (!resolveDestinationAddress(value, &dotted)) return fail(rule.outside, value);
+      settings_.*rule.text = dotted;
+      return true;
+    }
+    case Action::kEntry:
+      addEntry(name, value);
+      return true;
+    case Action::kBlockEntry:
+      // Block directives that must have a value say so in check mode; the
+      // entry is added all the same.
+      if (value.empty() && checkMode()) {
+        console_.print("WARNING: '" + name + "' requires value argument. ");
+        console_.print("None supplied in config file.\n");
+      }
+      addEntry(name, value);
+      return true;
+    case Action::kSizeEntry: {
+      const long long size = common::toInt64(value);
+      addEntry(name, (size < rule.low || size > rule.high) ? std::string(rule.outside) : value);
+      return true;
+    }
+    case Action::kFacility:
+    case Action::kSeverity: {
+      const std::string normalised =
+          rule.action == Action::kFacility ? common::normalizeFacility(value) : common::normalizeSeverity(value);
+      if (normalised == common::kInvalidName) return fail(rule.outside, value);
+      addEntry(name, normalised);
+      return true;
+    }
+  }
+  return true;
+}
+
 bool ConfigFileReader::handle(const std::string& name, const std::string& value) {
   if (!name.empty() && name[0] == '#') return true;  // comment line
 
-  if (is(name, "Unicode")) {
-    placeWarning(in(kStartOfFile), "WARNING: 'Unicode' directive ");
-    settings_.unicode = true;  // whatever the value; never switched off again
-  } else if (is(name, "DestinationAddress")) {
-    placeWarning(in(kStartOfFile), "WARNING: 'DestinationAddress' ");
-    std::string dotted;
-    if (!resolveDestinationAddress(value, &dotted)) return fail("Invalid destination address specified in config file.");
-    settings_.destinationAddress = dotted;
-  } else if (is(name, "DestinationPort")) {
-    placeWarning(in(kStartOfFile), "WARNING: 'DestinationPort' ");
-    int port = common::toInt(value);
-    if (port < 1 || port > 65535) return fail("Invalid destination port specified in config file.");
-    settings_.destinationPort = port;
-    state_ = kGlobalSettings;
-  } else if (is(name, "ListenAuthMode")) {
-    placeWarning(in(kStartOfFile) | in(kGlobalSettings), "WARNING: 'ListenAuthMode' ");
-    int mode = common::toInt(value);
-    if (mode < 0 || mode > 3) return fail("Invalid listen auth mode specified in config file.");
-    settings_.listenAuthMode = mode;
-    state_ = kGlobalSettings;
-  } else if (is(name, "ListenPassKey")) {
-    placeWarning(in(kStartOfFile) | in(kGlobalSettings), "WARNING: 'ListenPassKey' ");
-    settings_.listenPassKey = value.substr(0, kPassKeyMax);
-    state_ = kGlobalSettings;
-  } else if (is(name, "ListenPort")) {
-    placeWarning(in(kStartOfFile) | in(kGlobalSettings), "WARNING: 'ListenPort' ");
-    int port = common::toInt(value);
-    if (port < 0 || port > 65535) return fail("Invalid listen port specified in config file.");
-    settings_.listenPort = port;
-    state_ = kGlobalSettings;
-  } else if (is(name, "ListenReadTimeout")) {
-    placeWarning(in(kStartOfFile) | in(kGlobalSettings), "WARNING: 'ListenReadTimeout' ");
-    int secs = common::toInt(value);
-    settings_.listenReadTimeoutSecs = secs < 1 ? 1 : (secs > kListenReadTimeoutMaxSecs ? kListenReadTimeoutMaxSecs : secs);
-    state_ = kGlobalSettings;
-  } else if (is(name, "MessagePrefix")) {
-    placeWarning(in(kStartOfFile) | in(kGlobalSettings), "WARNING: 'MessagePrefix' ");
-    settings_.messagePrefix = value.substr(0, kMessagePrefixMax);
-  } else if (is(name, "SupportContact")) {
-    // Where the event log monitor's reset messages send the operator for
-    // help; without it they name the built-in contact.
-    settings_.supportContact = value;
-  } else if (is(name, "MsgDelayMsecs")) {
-    placeWarning(in(kGlobalSettings), "WARNING: 'MessageDelayMsecs' ");
-    int delay = common::toInt(value);
-    settings_.msgDelayMsecs = delay < 10 ? 10 : (delay > 5000 ? 5000 : delay);
-  } else if (is(name, "MessageRate")) {
-    placeWarning(in(kGlobalSettings), "WARNING: 'MessageRate' ");
-    const long long rate = common::toInt64(value);
-    settings_.messageRate = rate < 0 ? 0 : (rate > kMessageRateMax ? kMessageRateMax : static_cast<int>(rate));
-    if (settings_.messageRate != rate && checkMode()) {
-      console_.print("WARNING: 'MessageRate' value '" + value + "' is out of range. ");
-      console_.print("Using " + std::to_string(settings_.messageRate) + ".\n");
-    }
-  } else if (is(name, "MarkerMessage")) {
-    placeWarning(in(kStartOfFile) | in(kGlobalSettings), "WARNING: 'MarkerMessage' ");
-    settings_.markerMessage = value.substr(0, kMarkerMessageMax);
-  } else if (is(name, "MarkerMinutes")) {
-    placeWarning(in(kStartOfFile) | in(kGlobalSettings), "WARNING: 'MarkerMinutes' ");
-    int minutes = common::toInt(value);
-    settings_.markerMinutes = minutes > 0 ? minutes : 0;
-  } else if (is(name, "EncryptData")) {
-    placeWarning(in(kGlobalSettings), "WARNING: 'EncryptData' ");
-    settings_.encryptData = flagValue(value);
-  } else if (is(name, "LogLocal")) {
-    placeWarning(in(kGlobalSettings), "WARNING: 'LogLocal' ");
-    settings_.logLocal = flagValue(value);
-  } else if (is(name, "KeepPosition")) {
-    placeWarning(in(kGlobalSettings), "WARNING: 'KeepPosition' ");
-    settings_.keepPosition = flagValue(value);
-  } else if (is(name, "Deduplicate")) {
-    placeWarning(in(kGlobalSettings), "WARNING: 'Deduplicate' ");
-    int seconds = common::toInt(value);
-    settings_.deduplicate = seconds < 0 ? 0 : (seconds > 5 ? 5 : seconds);
-  } else if (is(name, "MaxSizeChange")) {
-    placeWarning(in(kGlobalSettings), "WARNING: 'MaxSizeChange' ");
-    long long size = common::toInt64(value);
-    addEntry(name, (size < 100 || size > 1000000) ? std::string("10000") : value);
-  } else if (is(name, "LogStatChange")) {
-    placeWarning(in(kGlobalSettings), "WARNING: 'LogStatChange' ");
-    addEntry(name, value);
-  } else if (is(name, "EventLog")) {
-    placeWarning(in(kStartOfFile) | in(kGlobalSettings) | in(kEventLogBlocks), "WARNING: 'EventLog' directive ");
-    addBlockEntry(name, value);
-    if (state_ == kStartOfFile || state_ == kGlobalSettings) state_ = kEventLogBlocks;
-  } else if (is(name, "LogFile")) {
-    placeWarning(in(kEventLogBlocks) | in(kLogFileBlocks), "WARNING: 'LogFile' directive ");
-    addBlockEntry(name, value);
-    if (state_ == kEventLogBlocks) state_ = kLogFileBlocks;
-  } else if (is(name, "LogName") || is(name, "Encoding") || is(name, "Formatter") || is(name, "MatchKeyWord")) {
-    addBlockEntry(name, value);
-  } else if (is(name, "DefaultFacility") || is(name, "UseFacility")) {
-    placeWarning(in(kEventLogBlocks) | in(kLogFileBlocks), "WARNING: '" + name + "' directive ", true);
-    std::string facility = common::normalizeFacility(value);
-    if (facility == common::kInvalidName) return fail("Invalid facility '" + value + "' specified in config file.");
-    addEntry(name, facility);
-  } else if (is(name, "DefaultSeverity") || is(name, "UseSeverity")) {
-    placeWarning(in(kEventLogBlocks) | in(kLogFileBlocks), "WARNING: '" + name + "' directive ", true);
-    std::string severity = common::normalizeSeverity(value);
-    if (severity == common::kInvalidName) return fail("Invalid severity '" + value + "' specified in config file.");
-    addEntry(name, severity);
-  } else if (checkMode()) {
-    console_.print("WARNING: Unknown Directive '" + name + "' in config file.\n");
+  for (const DirectiveRow& row : kDirectives) {
+    if (!common::equalsNoCase(name, row.directive)) continue;
+    warnAboutSection(row.warning, name);
+    if (!apply(row, name, value)) return false;
+    if ((row.next.from & in(static_cast<Section>(state_))) != 0) state_ = row.next.to;
+    return true;
   }
+  if (checkMode()) console_.print("WARNING: Unknown Directive '" + name + "' in config file.\n");
   return true;
 }
 
