@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 
 namespace agent {
 
@@ -184,15 +185,16 @@ PositionFileState parsePositionFileText(const std::string& text, const std::stri
 }
 
 PositionFileState readPositionFile(const std::string& path, const std::string& machine, KeptPositions* kept) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+  platform::StdioFile in(path, "rb");
   if (!in) return errno == ENOENT ? PositionFileState::Missing : PositionFileState::Damaged;
   std::string text;
   char buf[4096];
   std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0 && text.size() <= static_cast<std::size_t>(kPositionFileMax)) {
+  while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0 &&
+         text.size() <= static_cast<std::size_t>(kPositionFileMax)) {
     text.append(buf, n);
   }
-  std::fclose(in);
+  in.close();
   if (text.size() > static_cast<std::size_t>(kPositionFileMax)) return PositionFileState::Damaged;
   return parsePositionFileText(text, machine, kept);
 }

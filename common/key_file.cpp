@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 #include "common/line_reader.h"
 #include "platform/env.h"
+#include "platform/stdio_file.h"
 
 namespace common {
 
@@ -161,7 +161,7 @@ CipherKey cipherKeyFromText(const std::string& decoded) {
 }
 
 CipherKey loadKeyFile(const std::string& path) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+  platform::StdioFile in(path, "rb");
   if (!in) return CipherKey();
   LineRules rules;
   rules.maxChars = kMaxKeyFileLine;

@@ -9,37 +9,9 @@
 #include "common/names.h"
 #include "common/text.h"
 #include "platform/net.h"
+#include "platform/stdio_file.h"
 
 namespace agent {
-
-int DirectiveReader::raw() {
-  int c;
-  if (pushedBack_ != EOF - 1) {
-    c = pushedBack_;
-    pushedBack_ = EOF - 1;
-  } else if (in_) {
-    c = std::getc(in_);
-  } else {
-    c = offset_ < text_->size() ? static_cast<unsigned char>((*text_)[offset_]) : EOF;
-  }
-  if (c != EOF) ++offset_;
-  return c;
-}
-
-void DirectiveReader::unget(int c) {
-  pushedBack_ = c;
-  --offset_;
-}
-
-int DirectiveReader::get() {
-  int c = raw();
-  if (c == '\r') {
-    int d = raw();
-    if (d == '\n') return '\n';
-    if (d != EOF) unget(d);
-  }
-  return c;
-}
 
 bool DirectiveReader::isSpace(int c) const {
   return c != EOF && common::isWhiteSpace(static_cast<char>(c), unicode_);
@@ -49,27 +21,27 @@ bool DirectiveReader::next(std::string* name, std::string* value) {
   for (;;) {
     int c;
     do {
-      c = get();
+      c = in_.get();
     } while (isSpace(c));
     if (c == EOF) return false;
 
-    start_ = offset_ - 1;
+    start_ = static_cast<std::size_t>(in_.offset()) - 1;
     name->clear();
     while (c != EOF && !isSpace(c) && name->size() < kDirectiveNameMax) {
       name->push_back(static_cast<char>(c));
-      c = get();
+      c = in_.get();
     }
     // c ended the name, or is the 49th character of a longer one, which is
     // dropped; the characters after it start the value.
     if (c == EOF || c == '\n') continue;  // a name without a value is passed over
 
     do {
-      c = get();
+      c = in_.get();
     } while (c != '\n' && isSpace(c));
     value->clear();
     while (c != EOF && c != '\n' && value->size() < kDirectiveValueMax) {
       value->push_back(static_cast<char>(c));
-      c = get();
+      c = in_.get();
     }
     // c is the line feed, the end, or the 255th character of a longer
     // line: dropped, and what follows it is read as a new line.
@@ -419,15 +391,13 @@ ConfigReadResult readConfiguration(const std::string& path, AgentConfig* config,
   config->settings.destinationAddress = "127.0.0.1";
   // Binary: every byte is content (a Ctrl-Z does not end a text-mode read
   // here); the reader drops the carriage return of a line end itself.
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+  platform::StdioFile in(path, "rb");
   if (!in) {
     sink.errorReport("Cannot open program config file '" + path + "'");
     return ConfigReadResult::CannotOpen;
   }
-  DirectiveReader reader(in, config->settings.unicode);
-  ConfigReadResult result = readDirectives(reader, config, sink, console);
-  std::fclose(in);
-  return result;
+  DirectiveReader reader(in.get(), config->settings.unicode);
+  return readDirectives(reader, config, sink, console);
 }
 
 ConfigReadResult readConfigurationText(const std::string& text, AgentConfig* config, MessageSink& sink,

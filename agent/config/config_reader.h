@@ -10,12 +10,14 @@
 #include "agent/config/config.h"
 #include "agent/output/message_sink.h"
 #include "common/console.h"
+#include "common/text_mode_reader.h"
 
 namespace agent {
 
 // Reads (name, value) pairs from a configuration file opened in binary
-// mode: a carriage return before a line feed is dropped, every other byte
-// is content, and only the end of the file ends the reading.
+// mode, read as text (common::TextModeReader): a carriage return before a
+// line feed is dropped, every other byte is content, and only the end of
+// the file ends the reading.
 //
 // A name longer than 48 characters loses its 49th character and the rest is
 // read as the start of the value; a value longer than 254 characters loses
@@ -27,27 +29,21 @@ class DirectiveReader {
  public:
   DirectiveReader(std::FILE* in, const bool& unicode) : in_(in), unicode_(unicode) {}
   // The same reading over a text in memory (its bytes as the file holds them).
-  DirectiveReader(const std::string& text, const bool& unicode) : text_(&text), unicode_(unicode) {}
+  DirectiveReader(const std::string& text, const bool& unicode) : in_(text), unicode_(unicode) {}
   // False at the end of the file.
   bool next(std::string* name, std::string* value);
   // Byte offsets of the directive line that next() returned last: its first
   // character, and just past the byte that ended it (its line feed, the
   // dropped 255th character of its value, or the end of the input).
   std::size_t directiveStart() const { return start_; }
-  std::size_t directiveEnd() const { return offset_; }
+  std::size_t directiveEnd() const { return static_cast<std::size_t>(in_.offset()); }
 
  private:
-  int raw();
-  void unget(int c);
-  int get();
   bool isSpace(int c) const;
 
-  std::FILE* in_ = nullptr;
-  const std::string* text_ = nullptr;
+  common::TextModeReader in_;
   const bool& unicode_;
-  std::size_t offset_ = 0;  // bytes taken from the input so far
   std::size_t start_ = 0;
-  int pushedBack_ = EOF - 1;  // none
 };
 
 enum class ConfigReadResult {

@@ -4,6 +4,7 @@
 #include "agent/eventlog/selection.h"
 #include "common/names.h"
 #include "common/text.h"
+#include "common/text_mode_reader.h"
 #include "platform/files.h"
 
 namespace agent {
@@ -16,7 +17,6 @@ constexpr std::int64_t kRestartedSizeMin = 2000;
 constexpr std::size_t kLineTakenMax = 4998;   // characters of a line that are read
 constexpr std::size_t kLineCleanMax = 2498;   // cut before the white-space collapse
 constexpr std::size_t kLineSentMax = 1022;    // cut after it
-constexpr std::size_t kReadChunk = 65536;
 
 // "<name> <suffix>" or the name-less wording.
 std::string namedText(const LogFileMonitor& m, const char* withName, const char* withoutName) {
@@ -344,28 +344,20 @@ void LogFileMonitorTable::pollCurrentFile(LogFileMonitor& m) {
 void LogFileMonitorTable::readNewLines(LogFileMonitor& m) {
   platform::FileReader in;
   if (!in.open(m.currentPath, m.readPosition)) return;
+  const std::int64_t start = m.readPosition;
+  common::TextModeReader text([&in](char* buffer, std::size_t n) { return in.read(buffer, n); });
   std::string line;
-  bool pendingCarriageReturn = false;  // a '\r' that may stand before a newline
-  std::int64_t offset = m.readPosition;
-  std::vector<char> buf(kReadChunk);
-  while (std::size_t n = in.read(buf.data(), buf.size())) {
-    for (std::size_t i = 0; i < n; ++i) {
-      char c = buf[i];
-      if (c == '\n') {
-        // The line is complete; the next read starts after its newline.
-        pendingCarriageReturn = false;
-        m.readPosition = offset + static_cast<std::int64_t>(i) + 1;
-        if (!line.empty()) sendLine(m, line);
-        line.clear();
-        continue;
-      }
-      if (pendingCarriageReturn && line.size() < kLineTakenMax) line.push_back('\r');
-      pendingCarriageReturn = c == '\r';
-      // Characters past the limit are dropped up to the newline, so a line
-      // without end costs no more memory than a long one.
-      if (!pendingCarriageReturn && line.size() < kLineTakenMax) line.push_back(c);
+  for (int c; (c = text.get()) != EOF;) {
+    if (c == '\n') {
+      // The line is complete; the next read starts after its newline.
+      m.readPosition = start + static_cast<std::int64_t>(text.offset());
+      if (!line.empty()) sendLine(m, line);
+      line.clear();
+      continue;
     }
-    offset += static_cast<std::int64_t>(n);
+    // Characters past the limit are dropped up to the newline, so a line
+    // without end costs no more memory than a long one.
+    if (line.size() < kLineTakenMax) line.push_back(static_cast<char>(c));
   }
   // Whatever follows the last newline is an incomplete line: it is read
   // again from its start once its newline has been written.

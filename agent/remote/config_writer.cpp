@@ -6,6 +6,7 @@
 #include "agent/config/config_reader.h"
 #include "common/text.h"
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 
 namespace agent {
 
@@ -149,24 +150,21 @@ bool runConfigurationWriter(const std::string& path, const WriterValues& values)
   const std::string tmpPath = path + "_tmp";
   // Text mode on both files, as the configuration is read and written
   // everywhere else: on win32 line ends are carriage return and line feed.
-  std::FILE* in = std::fopen(path.c_str(), "r");
+  platform::StdioFile in(path, "r");
   if (!in) return false;
-  std::FILE* out = std::fopen(tmpPath.c_str(), "w");
-  if (!out) {
-    std::fclose(in);
-    return false;
-  }
+  platform::StdioFile out(tmpPath, "w");
+  if (!out) return false;
   WriterCounts counts;
   WriterCounts byStart;  // every line counted here is counted again by its directive
   bool unicode = values.unicode;
   std::string line;
   bool written = true;
-  while (readWriterLine([in] { return std::getc(in); }, &line)) {
+  while (readWriterLine([&in] { return std::getc(in.get()); }, &line)) {
     std::string stored = protectDirectiveLines(writerLine(line, values, &byStart), values, &unicode, &counts);
-    if (!platform::writeToFile(out, stored.data(), stored.size())) written = false;
+    if (!platform::writeToFile(out.get(), stored.data(), stored.size())) written = false;
   }
-  std::fclose(in);
-  if (std::fclose(out) != 0) written = false;
+  in.close();
+  if (!out.close()) written = false;
   // A disk that filled up while writing counts as a failure too, so a cut
   // file never replaces the upload's checked one.
   if (!counts.acceptable() || !written) {

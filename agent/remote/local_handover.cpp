@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 
 namespace agent {
 
@@ -37,23 +38,20 @@ bool LocalHandover::installHandedOverConfiguration() {
   // Copied byte for byte: the reader reads the configuration as raw bytes,
   // and a text-mode read on win32 would end the copy at a Ctrl-Z byte (and
   // turn lone line feeds into carriage return and line feed).
-  std::FILE* in = std::fopen(newFile_.c_str(), "rb");
+  platform::StdioFile in(newFile_, "rb");
   if (!in) return false;
   // The new text replaces the configuration in one rename, so a read or a
   // write that fails midway leaves the old file whole. Nothing is reported;
   // the next pass tries again while the handed-over file is there.
   platform::ReplacingFileWriter out;
-  if (!out.open(configFile_, false)) {
-    std::fclose(in);
-    return false;
-  }
+  if (!out.open(configFile_, false)) return false;
   char buf[65536];
   std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
+  while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0) {
     if (!out.write(buf, n)) break;
   }
-  bool readFailed = std::ferror(in) != 0;
-  std::fclose(in);
+  bool readFailed = std::ferror(in.get()) != 0;
+  in.close();  // before the handed-over file is removed
   if (readFailed) return false;
   if (!out.commit()) return false;
   platform::removeFile(newFile_);

@@ -12,6 +12,7 @@
 #include "common/names.h"
 #include "common/text.h"
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 
 namespace agent {
 
@@ -326,10 +327,10 @@ bool isEmptyFile(const std::string& path) {
 void mergeDumpFiles(const std::string& sourceFile, const std::string& resultFile, const std::string& compileFile) {
   std::string sourceLine;
   {
-    std::FILE* src = std::fopen(sourceFile.c_str(), "rb");
-    bool usable = src && common::readLine(src, kDumpLineRules, &sourceLine) == common::LineResult::Line &&
+    platform::StdioFile src(sourceFile, "rb");
+    bool usable = src && common::readLine(src.get(), kDumpLineRules, &sourceLine) == common::LineResult::Line &&
                   takesPart(sourceLine);
-    if (src) std::fclose(src);
+    src.close();
     if (!usable) {
       platform::removeFile(sourceFile);
       platform::removeFile(compileFile);
@@ -341,32 +342,34 @@ void mergeDumpFiles(const std::string& sourceFile, const std::string& resultFile
     platform::renameFile(sourceFile, resultFile);
     return;
   }
-  std::FILE* out = std::fopen(compileFile.c_str(), "wb");
+  platform::StdioFile out(compileFile, "wb");
   if (!out) {
     platform::removeFile(sourceFile);
     return;
   }
-  std::FILE* src = std::fopen(sourceFile.c_str(), "rb");
-  std::FILE* dump = std::fopen(resultFile.c_str(), "rb");
+  platform::StdioFile src(sourceFile, "rb");
+  platform::StdioFile dump(resultFile, "rb");
   std::string dumpLine;
-  bool haveSource = src && nextDumpLine(src, &sourceLine);
-  bool haveDump = dump && nextDumpLine(dump, &dumpLine);
+  bool haveSource = src && nextDumpLine(src.get(), &sourceLine);
+  bool haveDump = dump && nextDumpLine(dump.get(), &dumpLine);
   bool written = true;
   while (haveSource || haveDump) {
     // Equal stamps: the dump's line goes first.
     bool takeDump = haveDump && (!haveSource || dumpLine.compare(0, kTimeStampLength, sourceLine, 0,
                                                                  kTimeStampLength) <= 0);
     if (takeDump) {
-      written = writeLine(out, dumpLine) && written;
-      haveDump = nextDumpLine(dump, &dumpLine);
+      written = writeLine(out.get(), dumpLine) && written;
+      haveDump = nextDumpLine(dump.get(), &dumpLine);
     } else {
-      written = writeLine(out, sourceLine) && written;
-      haveSource = nextDumpLine(src, &sourceLine);
+      written = writeLine(out.get(), sourceLine) && written;
+      haveSource = nextDumpLine(src.get(), &sourceLine);
     }
   }
-  if (src) std::fclose(src);
-  if (dump) std::fclose(dump);
-  if (std::fclose(out) != 0) written = false;
+  // Closed before the files are removed and renamed, which win32 refuses
+  // for an open file.
+  src.close();
+  dump.close();
+  if (!out.close()) written = false;
   platform::removeFile(sourceFile);
   if (!written) {
     // A merge cut short by a full disk keeps the dump as it was.
@@ -388,30 +391,26 @@ MessageDump::MessageDump(const AgentConfig& config, MessageSink& sink, platform:
       finder_(clock, config.settings.unicode) {}
 
 void MessageDump::writeEventLogLines(std::size_t index, long offset, const std::string& agentTime) {
-  std::FILE* out = std::fopen(work_.source.c_str(), "wb");
+  platform::StdioFile out(work_.source, "wb");
   if (!out) return;
   std::string line;
   for (std::uint32_t n = 0; n < kDumpRecordMax; ++n) {
     if (!eventLogs_->nextRecordLine(index, n == 0, &line)) break;
     // Records of the current second are left out: they sort after it.
     if (line.size() <= kTimeStampLength || !(line < agentTime)) continue;
-    writeLine(out, moveTimeStamp(line.substr(0, kTimeStampLength), offset, clock_) + line.substr(kTimeStampLength));
+    writeLine(out.get(), moveTimeStamp(line.substr(0, kTimeStampLength), offset, clock_) + line.substr(kTimeStampLength));
   }
-  std::fclose(out);
 }
 
 void MessageDump::writeLogFileLines(const LogFileMonitor& m, long offset, const std::string& agentTime,
                                     const std::string& ownAddress) {
-  std::FILE* in = std::fopen(m.currentPath.c_str(), "rb");
+  platform::StdioFile in(m.currentPath, "rb");
   if (!in) return;
-  std::FILE* out = std::fopen(work_.source.c_str(), "wb");
-  if (!out) {
-    std::fclose(in);
-    return;
-  }
+  platform::StdioFile out(work_.source, "wb");
+  if (!out) return;
   const bool unicode = config_.settings.unicode;
   std::string raw;
-  while (common::readLine(in, kDumpLineRules, &raw) == common::LineResult::Line) {
+  while (common::readLine(in.get(), kDumpLineRules, &raw) == common::LineResult::Line) {
     std::string clean = common::collapseWhiteSpace(raw, unicode);
     RuleChoice choice;
     applyLogFileRules(config_, m.block, clean, sink_, &choice);
@@ -424,18 +423,16 @@ void MessageDump::writeLogFileLines(const LogFileMonitor& m, long offset, const 
     // A line stamped with the current second is still in.
     if (stamp > agentTime) continue;
     std::string text = leading ? clean.substr(kTimeStampLength) : clean;
-    writeLine(out, moveTimeStamp(stamp, offset, clock_) + " " + ownAddress + " " + facility + " " + severity + " " +
-                       m.name + " " + text);
+    writeLine(out.get(), moveTimeStamp(stamp, offset, clock_) + " " + ownAddress + " " + facility + " " + severity +
+                             " " + m.name + " " + text);
   }
-  std::fclose(in);
-  std::fclose(out);
 }
 
 void MessageDump::collect(long offset, const std::string& agentTime, const std::string& resultFile,
                           const std::string& ownAddress) {
   finder_.setUnicode(config_.settings.unicode);
   if (eventLogs_) eventLogs_->reopenFromStart();
-  if (std::FILE* f = std::fopen(resultFile.c_str(), "wb")) std::fclose(f);
+  platform::StdioFile(resultFile, "wb").close();  // the result starts empty
 
   if (eventLogs_) {
     for (std::size_t i = 0; i < eventLogs_->entryCount() && eventLogs_->entryNamed(i); ++i) {

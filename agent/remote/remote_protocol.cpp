@@ -11,7 +11,9 @@
 #include "common/scramble.h"
 #include "common/text.h"
 #include "common/text_file.h"
+#include "common/text_mode_reader.h"
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 
 namespace agent {
 
@@ -72,30 +74,18 @@ enum Audit {
 
 constexpr std::size_t kUploadReadMax = 65536;
 
-// Reads a file as a text-mode read gives it: a carriage return right
-// before a line feed is left out; every other byte value is a character
-// (no end-of-file byte). Used for what "get " and "dmp " count and send.
+// A file read as a text-mode read gives it (common::TextModeReader): what
+// "get " and "dmp " count and send.
 class TextModeFile {
  public:
-  explicit TextModeFile(const std::string& path) : f_(std::fopen(path.c_str(), "rb")) {}
-  ~TextModeFile() {
-    if (f_) std::fclose(f_);
-  }
-  TextModeFile(const TextModeFile&) = delete;
-  TextModeFile& operator=(const TextModeFile&) = delete;
-  bool isOpen() const { return f_ != nullptr; }
-  int next() {
-    int c = std::getc(f_);
-    if (c != '\r') return c;
-    int after = std::getc(f_);
-    if (after == '\n') return '\n';
-    if (after != EOF) std::ungetc(after, f_);
-    return c;
-  }
-  void rewind() { std::rewind(f_); }
+  explicit TextModeFile(const std::string& path) : file_(path, "rb"), reader_(file_.get()) {}
+  bool isOpen() const { return file_.isOpen(); }
+  int next() { return reader_.get(); }
+  void rewind() { reader_.rewind(); }
 
  private:
-  std::FILE* f_;
+  platform::StdioFile file_;
+  common::TextModeReader reader_;
 };
 
 }  // namespace
@@ -306,12 +296,12 @@ void RemoteAdministration::serveUpload(ClientConnection& client, const std::stri
   const std::string newFile = target + "_new";
   // Text mode: on win32 every line feed is stored as carriage return and
   // line feed, as the configuration tool writes its files.
-  std::FILE* out = std::fopen(newFile.c_str(), "w");
+  platform::StdioFile out(newFile, "w");
   if (!out) return;
 
   char field[4];
   if (client.receive(field, sizeof field) != static_cast<int>(sizeof field)) {
-    std::fclose(out);
+    out.close();
     platform::removeFile(newFile);
     return;
   }
@@ -333,9 +323,9 @@ void RemoteAdministration::serveUpload(ClientConnection& client, const std::stri
     for (int i = 0; i < got; ++i) {
       if (keepUploadedByte(static_cast<unsigned char>(buffer[i]), unicode)) kept.push_back(buffer[i]);
     }
-    if (!platform::writeToFile(out, kept.data(), kept.size())) written = false;
+    if (!platform::writeToFile(out.get(), kept.data(), kept.size())) written = false;
   }
-  if (std::fclose(out) != 0) written = false;
+  if (!out.close()) written = false;
   // "OK" is the answer whatever the outcome: the client learns the result
   // from the syslog message only.
   client.send(kOkReply, sizeof kOkReply);
@@ -395,8 +385,7 @@ void RemoteAdministration::serveDump(ClientConnection& client) {
   if (hooks_.collectDump) {
     hooks_.collectDump(offset, agentTime, files_.dumpFile);
   } else {
-    std::FILE* f = std::fopen(files_.dumpFile.c_str(), "wb");
-    if (f) std::fclose(f);
+    platform::StdioFile(files_.dumpFile, "wb").close();  // an empty dump
   }
 
   {
