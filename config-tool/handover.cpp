@@ -6,6 +6,7 @@
 #include "common/line_reader.h"
 #include "config-tool/message_boxes.h"
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 
 namespace configtool {
 
@@ -21,28 +22,25 @@ const char kNotTaken[] = "Edit Failed. Agent may be stopped or busy. Retry opera
 
 CopyResult copyLines(const std::string& from, const std::string& to, bool compact,
                      const std::function<std::string(const std::string&)>& edit) {
-  std::FILE* in = std::fopen(from.c_str(), "rb");
+  platform::StdioFile in(from, "rb");
   if (!in) return CopyResult::CannotRead;
   // Text mode: CR LF line ends on Windows, as the agent and Notepad read them.
-  std::FILE* out = std::fopen(to.c_str(), "w");
-  if (!out) {
-    std::fclose(in);
-    return CopyResult::CannotWrite;
-  }
+  platform::StdioFile out(to, "w");
+  if (!out) return CopyResult::CannotWrite;
   common::LineRules rules;
   rules.maxChars = static_cast<std::size_t>(-1);  // every character of every line is carried over
   std::string line;
   bool ok = true;
   bool lastEmpty = true;  // an empty line would start the file
-  while (ok && common::readLine(in, rules, &line) == common::LineResult::Line) {
+  while (ok && common::readLine(in.get(), rules, &line) == common::LineResult::Line) {
     if (compact && line.empty() && lastEmpty) continue;
     lastEmpty = line.empty();
     if (edit) line = edit(line);
-    ok = std::fwrite(line.data(), 1, line.size(), out) == line.size() && std::fputc('\n', out) != EOF;
+    ok = std::fwrite(line.data(), 1, line.size(), out.get()) == line.size() && std::fputc('\n', out.get()) != EOF;
   }
-  bool readOk = !std::ferror(in);
-  std::fclose(in);
-  if (std::fclose(out) != 0) ok = false;
+  bool readOk = !std::ferror(in.get());
+  in.close();
+  if (!out.close()) ok = false;
   if (!readOk) return CopyResult::CannotRead;
   return ok ? CopyResult::Copied : CopyResult::CannotWrite;
 }
@@ -52,9 +50,7 @@ bool DiskFiles::exists(const std::string& path) { return platform::fileExists(pa
 void DiskFiles::remove(const std::string& path) { platform::removeFile(path); }
 
 bool DiskFiles::createEmpty(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return false;
-  return std::fclose(f) == 0;
+  return platform::StdioFile(path, "w").close();
 }
 
 bool DiskFiles::copyCompacted(const std::string& from, const std::string& to) {

@@ -11,6 +11,7 @@
 #include "config-tool/message_boxes.h"
 #include "config-tool/resource.h"
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 
 namespace configtool {
 
@@ -107,7 +108,7 @@ void QXConfigController::setButtonsByServiceState() {
 
 // The second word of the first line whose first word is DestinationAddress.
 std::string QXConfigController::currentAddress() {
-  std::FILE* in = std::fopen(c_.files.config.c_str(), "rb");
+  platform::StdioFile in(c_.files.config, "rb");
   if (!in) {
     errorBox("Cannot open configuration file. Check permissions.");
     return "Error";
@@ -115,7 +116,7 @@ std::string QXConfigController::currentAddress() {
   common::LineRules rules;
   std::string line;
   std::string address = "Error";
-  while (common::readLine(in, rules, &line) == common::LineResult::Line) {
+  while (common::readLine(in.get(), rules, &line) == common::LineResult::Line) {
     std::vector<std::string> words;
     std::string word;
     for (char ch : line + " ") {
@@ -132,7 +133,6 @@ std::string QXConfigController::currentAddress() {
       break;
     }
   }
-  std::fclose(in);
   return address;
 }
 

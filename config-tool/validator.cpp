@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "platform/files.h"
 #include "platform/net.h"
+#include "platform/stdio_file.h"
 
 namespace configtool {
 
@@ -538,21 +539,18 @@ Verdict validateFile(const std::string& path) {
   const std::string temp = path + "_temp";
 
   // Stage 1 through "_temp".
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+  platform::StdioFile in(path, "rb");
   if (!in) return Verdict::refuse("Cannot Open Config File For Reading.", "Verify permissions to temp directory.");
-  std::FILE* out = std::fopen(temp.c_str(), "w");
-  if (!out) {
-    std::fclose(in);
-    return Verdict::refuse("Cannot Open Temp File For Writing.", "Verify permissions to temp directory.");
-  }
+  platform::StdioFile out(temp, "w");
+  if (!out) return Verdict::refuse("Cannot Open Temp File For Writing.", "Verify permissions to temp directory.");
   std::vector<std::string> original;
-  bool readOk = readLines(in, &original);
-  std::fclose(in);
+  bool readOk = readLines(in.get(), &original);
+  in.close();
   std::vector<std::string> rewritten;
   Verdict v = readOk ? rewriteLines(original, &rewritten)
                      : Verdict::refuse("Cannot Open Config File For Reading.", "Verify permissions to temp directory.");
-  bool written = v.accepted && writeLines(out, rewritten);
-  if (std::fclose(out) != 0) written = false;
+  bool written = v.accepted && writeLines(out.get(), rewritten);
+  if (!out.close()) written = false;
   if (!v.accepted) {
     platform::removeFile(temp);
     return v;
@@ -562,32 +560,32 @@ Verdict validateFile(const std::string& path) {
     return Verdict::refuse("Cannot Open Temp File For Writing.", "Verify permissions to temp directory.");
   }
 
-  std::FILE* back = std::fopen(temp.c_str(), "rb");
+  platform::StdioFile back(temp, "rb");
   if (!back) return Verdict::refuse("Cannot Open Temp File For Reading.", kPermissionsHint);
   std::vector<std::string> temped;
-  readOk = readLines(back, &temped);
-  std::fclose(back);
+  readOk = readLines(back.get(), &temped);
+  back.close();
   if (!readOk) {
     platform::removeFile(temp);
     return Verdict::refuse("Cannot Open Temp File For Reading.", kPermissionsHint);
   }
-  std::FILE* session = std::fopen(path.c_str(), "w");
+  platform::StdioFile session(path, "w");
   if (!session) {
     platform::removeFile(temp);
     return Verdict::refuse("Cannot Open Session File For Writing.", kPermissionsHint);
   }
   std::vector<std::string> normalised = compactLines(temped);
-  written = writeLines(session, normalised);
-  if (std::fclose(session) != 0) written = false;
+  written = writeLines(session.get(), normalised);
+  if (!session.close()) written = false;
   platform::removeFile(temp);
   if (!written) return Verdict::refuse("Cannot Open Session File For Writing.", kPermissionsHint);
 
   // Stages 2 and 3 on the rewritten file, read back as it now stands.
-  std::FILE* check = std::fopen(path.c_str(), "rb");
+  platform::StdioFile check(path, "rb");
   if (!check) return Verdict::refuse("Cannot Read Or Check Config Data.", "Verify permissions to temporary file.");
   std::vector<std::string> lines;
-  readOk = readLines(check, &lines);
-  std::fclose(check);
+  readOk = readLines(check.get(), &lines);
+  check.close();
   if (!readOk) return Verdict::refuse("Cannot Read Or Check Config Data.", "Verify permissions to temporary file.");
   std::string text = joinLines(lines);
   v = checkLines(text);

@@ -9,6 +9,7 @@
 
 #include "common/line_reader.h"
 #include "fuzz_support.h"
+#include "platform/stdio_file.h"
 
 using fuzzsupport::printable;
 
@@ -22,12 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rules.takeUnterminatedLast = (choices & 2) != 0;
   const std::string text = input.rest();
 
-  std::FILE* in = ::fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-  if (in == nullptr) return 0;
+  platform::StdioFile in(::fmemopen(const_cast<char*>(text.data()), text.size(), "rb"));
+  if (!in) return 0;
   std::string line;
   std::size_t lines = 0;
   for (;;) {
-    common::LineResult r = common::readLine(in, rules, &line);
+    common::LineResult r = common::readLine(in.get(), rules, &line);
     if (r == common::LineResult::End) break;
     FUZZ_PROPERTY(line.size() <= rules.maxChars, std::to_string(line.size()));
     FUZZ_PROPERTY(line.find('\n') == std::string::npos, printable(line));
@@ -38,19 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_PROPERTY(++lines <= text.size() + 1, "more lines than bytes");
   }
-  std::fclose(in);
+  in.close();
   // Without a limit in the way, the lines are the input's lines.
   if (!rules.dropCarriageReturns && rules.maxChars >= text.size()) {
-    std::FILE* again = ::fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-    if (again == nullptr) return 0;
+    platform::StdioFile again(::fmemopen(const_cast<char*>(text.data()), text.size(), "rb"));
+    if (!again) return 0;
     std::string joined;
     common::LineResult r;
-    while ((r = common::readLine(again, rules, &line)) == common::LineResult::Line) {
+    while ((r = common::readLine(again.get(), rules, &line)) == common::LineResult::Line) {
       joined += line;
       if (joined.size() < text.size() && text[joined.size()] == '\n') joined += '\n';
     }
     if (r == common::LineResult::Unterminated) joined += line;
-    std::fclose(again);
     FUZZ_PROPERTY(joined == text, "'" + printable(text) + "' read as '" + printable(joined) + "'");
   }
   return 0;

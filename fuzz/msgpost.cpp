@@ -16,6 +16,7 @@
 #include "msgpost/single_message.h"
 #include "msgpost/standard_input.h"
 #include "msgpost/transport.h"
+#include "platform/stdio_file.h"
 
 using fuzzsupport::printable;
 
@@ -63,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t failures = input.byte();
   const std::string stdinText = input.rest();
 
-  std::FILE* in = ::fmemopen(const_cast<char*>(stdinText.data()), stdinText.size(), "rb");
-  if (in == nullptr) in = std::tmpfile();
+  platform::StdioFile in(::fmemopen(const_cast<char*>(stdinText.data()), stdinText.size(), "rb"));
+  if (!in) in = platform::StdioFile(std::tmpfile());
   RecordingTransport transport(failures);
   fuzzsupport::FakeClock clock;
   RecordingConsole console;
-  msgpost::runMsgpost(args, env, in, transport, clock, console);
-  std::fclose(in);
+  msgpost::runMsgpost(args, env, in.get(), transport, clock, console);
+  in.close();
 
   const bool stdinMode = args.size() >= 2 && msgpost::selectsStandardInput(args[1]);
   for (const std::string& d : transport.datagrams) {

@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 
 namespace setup {
 
@@ -49,16 +50,13 @@ RewriteResult rewriteDestination(const std::string& source, const std::string& t
   // Bytes in, bytes out: a line keeps its own line end (a carriage return
   // before the line feed stays), and no byte, Ctrl-Z included, ends the
   // reading before the end of the file.
-  std::FILE* in = std::fopen(source.c_str(), "rb");
+  platform::StdioFile in(source, "rb");
   if (!in) return RewriteResult::SourceNotOpened;
-  std::FILE* out = std::fopen(target.c_str(), "wb");
-  if (!out) {
-    std::fclose(in);
-    return RewriteResult::TargetNotWritten;
-  }
+  platform::StdioFile out(target, "wb");
+  if (!out) return RewriteResult::TargetNotWritten;
   std::string line;
   bool written = true;
-  while (readLine(in, &line)) {
+  while (readLine(in.get(), &line)) {
     const bool carriageReturn = !line.empty() && line.back() == '\r';
     if (carriageReturn) line.pop_back();
     std::vector<std::string> words = firstWords(line, 1);
@@ -66,11 +64,11 @@ RewriteResult rewriteDestination(const std::string& source, const std::string& t
       line = "DestinationAddress  " + destination;
     }
     line += carriageReturn ? "\r\n" : "\n";
-    if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) written = false;
+    if (std::fwrite(line.data(), 1, line.size(), out.get()) != line.size()) written = false;
   }
-  if (std::ferror(in)) written = false;
-  std::fclose(in);
-  if (std::fclose(out) != 0) written = false;
+  if (std::ferror(in.get())) written = false;
+  in.close();
+  if (!out.close()) written = false;
   if (!written) {
     // A scratch copy that was not written whole must never replace the
     // configuration it was copied from.
@@ -81,11 +79,11 @@ RewriteResult rewriteDestination(const std::string& source, const std::string& t
 }
 
 bool configurationOutdated(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  platform::StdioFile f(path, "rb");
   if (!f) return true;
   int security = 0;
   std::string line;
-  while (readLine(f, &line)) {
+  while (readLine(f.get(), &line)) {
     std::string looked;
     for (char c : line) {
       if (c != '\r') looked.push_back(c);
@@ -97,7 +95,6 @@ bool configurationOutdated(const std::string& path) {
       ++security;
     }
   }
-  std::fclose(f);
   return security > kOutdatedSecurityLines;
 }
 

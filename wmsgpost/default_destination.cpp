@@ -5,6 +5,7 @@
 #include "common/line_reader.h"
 #include "common/text.h"
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 
 namespace wmsgpost {
 namespace {
@@ -50,21 +51,20 @@ std::string defaultDestination(const std::string& programFile) {
     }
   }
   if (file.empty()) return kFallbackDestination;
-  std::FILE* in = std::fopen(file.c_str(), "r");
-  if (in == nullptr) return kFallbackDestination;
+  platform::StdioFile in(file, "r");
+  if (!in) return kFallbackDestination;
   common::LineRules rules;
   rules.maxChars = kLineChars;
   rules.takeUnterminatedLast = false;
   std::string destination = kFallbackDestination;
   std::string line;
-  while (common::readLine(in, rules, &line) == common::LineResult::Line) {
+  while (common::readLine(in.get(), rules, &line) == common::LineResult::Line) {
     std::string name, value;
     if (firstTwoWords(line, &name, &value) == 2 && common::equalsNoCase(name, "DestinationAddress")) {
       destination = value;
       break;
     }
   }
-  std::fclose(in);
   return destination;
 }
 

@@ -27,6 +27,7 @@
 #include "platform/files.h"
 #include "platform/net.h"
 #include "platform/process.h"
+#include "platform/stdio_file.h"
 
 #include <sys/resource.h>
 
@@ -202,9 +203,8 @@ void BM_MsgpostStandardInput(benchmark::State& state) {
     platform::unsetEnv("SLOG_DELAY");
   }
   const std::string input = tempFile("lines");
-  if (std::FILE* f = std::fopen(input.c_str(), "wb")) {
-    for (int i = 0; i < lines; ++i) std::fprintf(f, "benchmark line %d of the standard-input run\n", i);
-    std::fclose(f);
+  if (platform::StdioFile f{input, "wb"}) {
+    for (int i = 0; i < lines; ++i) std::fprintf(f.get(), "benchmark line %d of the standard-input run\n", i);
   }
   Receiver rx;
   for (auto _ : state) {

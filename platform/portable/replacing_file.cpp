@@ -23,22 +23,21 @@ bool ReplacingFileWriter::open(const std::string& target, bool textMode, bool du
   target_ = target;
   work_ = target + "_part";
   failed_ = false;
-  file_ = std::fopen(work_.c_str(), textMode ? "w" : "wb");
-  return file_ != nullptr;
+  file_ = StdioFile(work_, textMode ? "w" : "wb");
+  return file_.isOpen();
 }
 
 bool ReplacingFileWriter::write(const char* data, std::size_t n) {
   if (!file_ || failed_) return false;
-  if (!writeToFile(file_, data, n)) failed_ = true;
+  if (!writeToFile(file_.get(), data, n)) failed_ = true;
   return !failed_;
 }
 
 bool ReplacingFileWriter::commit() {
   if (!file_) return false;
-  if (durable_ && !failed_ && !flushToDisk(file_)) failed_ = true;
+  if (durable_ && !failed_ && !flushToDisk(file_.get())) failed_ = true;
   // A full disk may show only when the buffered rest is written at close.
-  bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
+  bool closed = file_.close();
   if (failed_ || !closed || !renameFile(work_, target_)) {
     removeFile(work_);
     return false;
@@ -48,8 +47,7 @@ bool ReplacingFileWriter::commit() {
 
 void ReplacingFileWriter::abandon() {
   if (!file_) return;
-  std::fclose(file_);
-  file_ = nullptr;
+  file_.close();
   removeFile(work_);
 }
 

@@ -51,26 +51,21 @@ bool renameFile(const std::string& from, const std::string& to) {
 }
 
 bool copyFile(const std::string& from, const std::string& to) {
-  std::FILE* in = std::fopen(from.c_str(), "rb");
+  StdioFile in(from, "rb");
   if (!in) return false;
-  std::FILE* out = std::fopen(to.c_str(), "wb");
-  if (!out) {
-    std::fclose(in);
-    return false;
-  }
+  StdioFile out(to, "wb");
+  if (!out) return false;
   char buf[65536];
   bool ok = true;
   std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
-    if (std::fwrite(buf, 1, n, out) != n) {
+  while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0) {
+    if (std::fwrite(buf, 1, n, out.get()) != n) {
       ok = false;
       break;
     }
   }
-  if (std::ferror(in)) ok = false;
-  std::fclose(in);
-  if (std::fclose(out) != 0) ok = false;
-  return ok;
+  if (std::ferror(in.get())) ok = false;
+  return out.close() && ok;
 }
 
 bool setCurrentDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/stdio_file.h"
+
 namespace platform {
 
 // A parsed message file: its messages by their full identifiers.
@@ -93,7 +95,7 @@ bool readLine(std::FILE* f, std::string* line) {
 }
 
 McModule* parseMcFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  StdioFile f(path, "rb");
   if (!f) return nullptr;
   std::map<std::string, unsigned long> severities = {
       {"success", 0}, {"informational", 1}, {"warning", 2}, {"error", 3}};
@@ -108,7 +110,7 @@ McModule* parseMcFile(const std::string& path) {
   std::string line;
   std::string pendingList;  // a name list that runs over several lines
   std::string pendingKey;
-  while (readLine(f, &line)) {
+  while (readLine(f.get(), &line)) {
     if (!pendingKey.empty()) {
       pendingList += " " + line;
       if (line.find(')') != std::string::npos) {
@@ -153,7 +155,7 @@ McModule* parseMcFile(const std::string& path) {
       // The text follows up to a line holding only a full stop.
       std::string text;
       std::string textLine;
-      while (readLine(f, &textLine) && textLine != ".") text += textLine + "\r\n";
+      while (readLine(f.get(), &textLine) && textLine != ".") text += textLine + "\r\n";
       if (inMessage && !haveText) {
         std::uint32_t id = static_cast<std::uint32_t>(((severity & 0x3) << 30) | ((facility & 0xfff) << 16) |
                                                       (code & 0xffff));
@@ -162,7 +164,7 @@ McModule* parseMcFile(const std::string& path) {
       }
     }
   }
-  std::fclose(f);
+  f.close();
   if (module->messages.empty()) {
     delete module;
     return nullptr;

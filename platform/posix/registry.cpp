@@ -10,6 +10,7 @@
 
 #include "host_names.h"
 #include "platform/hostroot.h"
+#include "platform/stdio_file.h"
 
 namespace platform {
 
@@ -98,20 +99,20 @@ bool queryStringValue(RegistryKey key, const std::string& valueName, std::size_t
   if (dir[0] == '\x01') return false;  // the bare machine's keys have no values
   std::string file = host::findEntry(dir, valueName, false);
   if (file.empty()) return false;
-  std::FILE* f = std::fopen((dir + "/" + file).c_str(), "rb");
+  StdioFile f(dir + "/" + file, "rb");
   if (!f) return false;
   std::string content;
   char buf[4096];
   std::size_t n;
   bool fits = true;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
     content.append(buf, n);
     if (content.size() + 1 > bufferBytes) {
       fits = false;
       break;
     }
   }
-  std::fclose(f);
+  f.close();
   if (!fits) return false;
   // A string value ends at its first zero, as the system's string does.
   std::string::size_type zero = content.find('\0');
@@ -151,11 +152,10 @@ bool setLocalMachineString(const std::string& subKey, const std::string& valueNa
   std::string dir = keyDir(subKey);
   std::string file = host::findEntry(dir, valueName, false);
   if (file.empty()) file = valueName;
-  std::FILE* f = std::fopen((dir + "/" + file).c_str(), "wb");
+  StdioFile f(dir + "/" + file, "wb");
   if (!f) return false;
-  bool ok = std::fwrite(value.data(), 1, value.size(), f) == value.size();
-  if (std::fclose(f) != 0) ok = false;
-  return ok;
+  bool ok = std::fwrite(value.data(), 1, value.size(), f.get()) == value.size();
+  return f.close() && ok;
 }
 
 bool deleteLocalMachineSubKey(const std::string& parent, const std::string& name) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/stdio_file.h"
 #include "test_support.h"
 
 namespace {
@@ -17,19 +18,18 @@ class LineReaderTest : public testsupport::TempDirTest {
                                    bool* unterminated = nullptr) {
     std::string path = dir.file("in.txt");
     testsupport::writeFile(path, content);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    EXPECT_NE(f, nullptr);
+    platform::StdioFile f(path, "rb");
+    EXPECT_TRUE(f.isOpen());
     std::vector<std::string> lines;
     std::string line;
     LineResult r;
-    while ((r = common::readLine(f, rules, &line)) != LineResult::End) {
+    while ((r = common::readLine(f.get(), rules, &line)) != LineResult::End) {
       if (r == LineResult::Unterminated) {
         if (unterminated) *unterminated = true;
         break;
       }
       lines.push_back(line);
     }
-    std::fclose(f);
     return lines;
   }
 };

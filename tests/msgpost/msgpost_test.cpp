@@ -6,6 +6,7 @@
 
 #include "msgpost/usage.h"
 #include "msgpost_fakes.h"
+#include "platform/stdio_file.h"
 #include "test_support.h"
 
 namespace {
@@ -18,10 +19,8 @@ class MsgpostTest : public testsupport::TempDirTest {
   int run(const std::vector<std::string>& args, const std::string& input = std::string()) {
     const std::string path = dir.file("stdin");
     testsupport::writeFile(path, input);
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    int status = msgpost::runMsgpost(args, env, in, transport, clock, console);
-    std::fclose(in);
-    return status;
+    platform::StdioFile in(path, "rb");
+    return msgpost::runMsgpost(args, env, in.get(), transport, clock, console);
   }
   msgpost::Environment env;
   FakeTransport transport;

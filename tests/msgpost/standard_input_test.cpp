@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "msgpost_fakes.h"
+#include "platform/stdio_file.h"
 #include "test_support.h"
 
 namespace {
@@ -18,11 +19,9 @@ class StandardInputTest : public testsupport::TempDirTest {
   int run(const std::string& input) {
     const std::string path = dir.file("stdin");
     testsupport::writeFile(path, input);
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    EXPECT_NE(in, nullptr);
-    int status = msgpost::sendStandardInput(in, settings, transport, clock, console);
-    std::fclose(in);
-    return status;
+    platform::StdioFile in(path, "rb");
+    EXPECT_TRUE(in.isOpen());
+    return msgpost::sendStandardInput(in.get(), settings, transport, clock, console);
   }
   std::string lineOfSend(const std::string& text) const { return "<15>" + text; }
 

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/net.h"
 #include "platform/process.h"
+#include "platform/stdio_file.h"
 #include "rsyslog.h"
 #include "test_support.h"
 
@@ -267,9 +268,8 @@ TEST_F(MsgpostProcessTest, HugeBinaryLineWithoutLineFeed) {
   ASSERT_TRUE(platform::setEnv("SLOG_DELAY", "0"));
   const std::string path = dir.file("big");
   {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
+    platform::StdioFile f(path, "wb");
+    ASSERT_TRUE(f.isOpen());
   }
   std::filesystem::resize_file(path, 100u * 1024 * 1024);
   testsupport::appendFile(path, "\nx\nunterminated");

@@ -16,6 +16,7 @@
 #include "common/service_status.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ std::string logPath() {
 }
 
 void logLine(const std::string& line) {
-  if (std::FILE* f = std::fopen(logPath().c_str(), "a")) {
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
-  }
+  if (platform::StdioFile f{logPath(), "a"}) std::fprintf(f.get(), "%s\n", line.c_str());
 }
 
 std::atomic<bool> g_stopOrdered{false};

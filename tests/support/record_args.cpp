@@ -3,10 +3,11 @@
 // msgpost does after sending.
 #include <cstdio>
 
+#include "platform/stdio_file.h"
+
 int main(int argc, char** argv) {
-  std::FILE* f = std::fopen("msgpost-args.txt", "wb");
-  if (f == nullptr) return 2;
-  for (int i = 1; i < argc; ++i) std::fprintf(f, "%s\n", argv[i]);
-  std::fclose(f);
+  platform::StdioFile f("msgpost-args.txt", "wb");
+  if (!f) return 2;
+  for (int i = 1; i < argc; ++i) std::fprintf(f.get(), "%s\n", argv[i]);
   return 1;
 }

@@ -3,30 +3,34 @@
 
 #include <cstdio>
 
+#include "platform/stdio_file.h"
+
 namespace ciphertools {
 
 bool readAll(const std::string& path, std::string* content) {
   content->clear();
-  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  platform::StdioFile file;
+  std::FILE* in = stdin;
+  if (path != "-") {
+    file = platform::StdioFile(path, "rb");
+    in = file.get();
+  }
   if (!in) return false;
   char buf[4096];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) content->append(buf, n);
-  bool ok = !std::ferror(in);
-  if (in != stdin) std::fclose(in);
-  return ok;
+  return !std::ferror(in);
 }
 
 bool writeAll(const std::string& path, const std::string& content) {
-  std::FILE* out = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
-  if (!out) return false;
-  bool ok = std::fwrite(content.data(), 1, content.size(), out) == content.size();
-  if (out == stdout) {
-    ok = std::fflush(out) == 0 && ok;
-  } else {
-    ok = std::fclose(out) == 0 && ok;
+  if (path == "-") {
+    bool ok = std::fwrite(content.data(), 1, content.size(), stdout) == content.size();
+    return std::fflush(stdout) == 0 && ok;
   }
-  return ok;
+  platform::StdioFile out(path, "wb");
+  if (!out) return false;
+  bool ok = std::fwrite(content.data(), 1, content.size(), out.get()) == content.size();
+  return out.close() && ok;
 }
 
 std::string withoutTerminator(const std::string& datagram) {

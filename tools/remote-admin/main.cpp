@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/net.h"
+#include "platform/stdio_file.h"
 #include "remote_client.h"
 
 namespace {
@@ -40,21 +41,20 @@ int usage() {
 }
 
 bool readWholeFile(const std::string& path, std::string* out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  platform::StdioFile f(path, "rb");
   if (!f) return false;
   char buf[65536];
   std::size_t n;
   out->clear();
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-  std::fclose(f);
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) out->append(buf, n);
   return true;
 }
 
 bool writeWholeFile(const std::string& path, const std::string& data) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  platform::StdioFile f(path, "wb");
   if (!f) return false;
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  return std::fclose(f) == 0 && ok;
+  bool ok = std::fwrite(data.data(), 1, data.size(), f.get()) == data.size();
+  return f.close() && ok;
 }
 
 bool passKeyFromFile(const std::string& path, std::string* key) {

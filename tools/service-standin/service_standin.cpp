@@ -17,6 +17,7 @@
 
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 
 namespace {
 
@@ -56,10 +57,7 @@ std::string ownName() {
 }
 
 void appendLine(const std::string& file, const std::string& line) {
-  if (std::FILE* f = std::fopen(file.c_str(), "ab")) {
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
-  }
+  if (platform::StdioFile f{file, "ab"}) std::fprintf(f.get(), "%s\n", line.c_str());
 }
 
 }  // namespace

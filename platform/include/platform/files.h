@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/stdio_file.h"
+
 namespace platform {
 
 struct FileStatus {
@@ -117,7 +119,7 @@ class ReplacingFileWriter {
   void abandon();
 
  private:
-  std::FILE* file_ = nullptr;
+  StdioFile file_;
   std::string target_;
   std::string work_;
   bool failed_ = false;

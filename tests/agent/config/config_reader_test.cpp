@@ -8,6 +8,7 @@
 
 #include "agent_fakes.h"
 #include "platform/net.h"
+#include "platform/stdio_file.h"
 #include "test_support.h"
 
 namespace {
@@ -48,15 +49,14 @@ class ConfigReaderTest : public testsupport::TempDirTest {
   }
   Pairs pairs(const std::string& content, bool unicode = false) {
     testsupport::writeFile(dir.file("d.cnf"), content);
-    std::FILE* f = std::fopen(dir.file("d.cnf").c_str(), "rb");
-    EXPECT_NE(f, nullptr);
+    platform::StdioFile f(dir.file("d.cnf"), "rb");
+    EXPECT_TRUE(f.isOpen());
     Pairs result;
     if (!f) return result;
-    agent::DirectiveReader reader(f, unicode);
+    agent::DirectiveReader reader(f.get(), unicode);
     std::string name;
     std::string value;
     while (reader.next(&name, &value)) result.emplace_back(name, value);
-    std::fclose(f);
     return result;
   }
 };
