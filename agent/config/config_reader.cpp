@@ -96,23 +96,23 @@ constexpr SectionWarning kNoWarning = {nullptr, kAnySection, false};
 
 // What a directive's value does.
 enum class Action {
-  kOn,           // any value switches the flag on; nothing switches it off
-  kFlag,         // on when the value begins with "T" or "E", else off
-  kNumber,       // decimal integer in [low, high]; outside: the error, or the nearest end
-  kText,         // text, cut to `cut` characters
-  kDestination,  // the destination address rules; refused: the error
-  kEntry,        // a directive-list entry with the value as written
-  kBlockEntry,   // the same; an empty value is warned about in check mode
-  kSizeEntry,    // an entry; a value whose integer is outside [low, high] becomes `outside`
-  kFacility,     // an entry with the normalised facility name; "INVALID": the error
-  kSeverity,     // an entry with the normalised severity name; "INVALID": the error
+  On,           // any value switches the flag on; nothing switches it off
+  Flag,         // on when the value begins with "T" or "E", else off
+  Number,       // decimal integer in [low, high]; outside: the error, or the nearest end
+  Text,         // text, cut to `cut` characters
+  Destination,  // the destination address rules; refused: the error
+  Entry,        // a directive-list entry with the value as written
+  BlockEntry,   // the same; an empty value is warned about in check mode
+  SizeEntry,    // an entry; a value whose integer is outside [low, high] becomes `outside`
+  Facility,     // an entry with the normalised facility name; "INVALID": the error
+  Severity,     // an entry with the normalised severity name; "INVALID": the error
 };
 
 // What happens when a number lies outside its range.
 enum class Outside {
-  kRefused,      // the error `outside` stops the reading
-  kClamped,      // the nearest end of the range is taken
-  kClampedTold,  // the same, and check mode says so
+  Refused,      // the error `outside` stops the reading
+  Clamped,      // the nearest end of the range is taken
+  ClampedTold,  // the same, and check mode says so
 };
 
 struct ValueRule {
@@ -122,7 +122,7 @@ struct ValueRule {
   std::string AgentSettings::*text = nullptr;
   long long low = 0;
   long long high = 0;
-  Outside whenOutside = Outside::kRefused;
+  Outside whenOutside = Outside::Refused;
   std::size_t cut = std::string::npos;
   // The error text (a "%s" in it stands for the value as written), or the
   // replacement value of a size entry.
@@ -131,30 +131,30 @@ struct ValueRule {
 
 using S = AgentSettings;
 
-constexpr ValueRule on(bool S::*target) { return {Action::kOn, target}; }
-constexpr ValueRule flag(bool S::*target) { return {Action::kFlag, target}; }
+constexpr ValueRule on(bool S::*target) { return {Action::On, target}; }
+constexpr ValueRule flag(bool S::*target) { return {Action::Flag, target}; }
 constexpr ValueRule number(int S::*target, long long low, long long high, const char* error) {
-  return {Action::kNumber, nullptr, target, nullptr, low, high, Outside::kRefused, std::string::npos, error};
+  return {Action::Number, nullptr, target, nullptr, low, high, Outside::Refused, std::string::npos, error};
 }
-constexpr ValueRule clamped(int S::*target, long long low, long long high, Outside how = Outside::kClamped) {
-  return {Action::kNumber, nullptr, target, nullptr, low, high, how};
+constexpr ValueRule clamped(int S::*target, long long low, long long high, Outside how = Outside::Clamped) {
+  return {Action::Number, nullptr, target, nullptr, low, high, how};
 }
 constexpr ValueRule text(std::string S::*target, std::size_t cut = std::string::npos) {
-  return {Action::kText, nullptr, nullptr, target, 0, 0, Outside::kRefused, cut};
+  return {Action::Text, nullptr, nullptr, target, 0, 0, Outside::Refused, cut};
 }
 constexpr ValueRule destination(std::string S::*target, const char* error) {
-  return {Action::kDestination, nullptr, nullptr, target, 0, 0, Outside::kRefused, std::string::npos, error};
+  return {Action::Destination, nullptr, nullptr, target, 0, 0, Outside::Refused, std::string::npos, error};
 }
-constexpr ValueRule kEntry = {Action::kEntry};
-constexpr ValueRule kBlockEntry = {Action::kBlockEntry};
+constexpr ValueRule kEntry = {Action::Entry};
+constexpr ValueRule kBlockEntry = {Action::BlockEntry};
 constexpr ValueRule sizeEntry(long long low, long long high, const char* replacement) {
-  return {Action::kSizeEntry, nullptr, nullptr, nullptr, low, high, Outside::kRefused, std::string::npos, replacement};
+  return {Action::SizeEntry, nullptr, nullptr, nullptr, low, high, Outside::Refused, std::string::npos, replacement};
 }
 constexpr ValueRule facilityEntry(const char* error) {
-  return {Action::kFacility, nullptr, nullptr, nullptr, 0, 0, Outside::kRefused, std::string::npos, error};
+  return {Action::Facility, nullptr, nullptr, nullptr, 0, 0, Outside::Refused, std::string::npos, error};
 }
 constexpr ValueRule severityEntry(const char* error) {
-  return {Action::kSeverity, nullptr, nullptr, nullptr, 0, 0, Outside::kRefused, std::string::npos, error};
+  return {Action::Severity, nullptr, nullptr, nullptr, 0, 0, Outside::Refused, std::string::npos, error};
 }
 
 // The state a directive leaves: `to` when the state is one of `from`;
@@ -212,7 +212,7 @@ constexpr DirectiveRow kDirectives[] = {
     {"MsgDelayMsecs", warnUnless("WARNING: 'MessageDelayMsecs' ", kInGlobal),
      clamped(&S::msgDelayMsecs, 10, 5000), kSame},
     {"MessageRate", warnUnless("WARNING: 'MessageRate' ", kInGlobal),
-     clamped(&S::messageRate, 0, kMessageRateMax, Outside::kClampedTold), kSame},
+     clamped(&S::messageRate, 0, kMessageRateMax, Outside::ClampedTold), kSame},
     {"MarkerMessage", warnUnless("WARNING: 'MarkerMessage' ", kInStartOrGlobal),
      text(&S::markerMessage, kMarkerMessageMax), kSame},
     // 0 or less: off.
@@ -296,39 +296,39 @@ void ConfigFileReader::warnAboutSection(const SectionWarning& w, const std::stri
 bool ConfigFileReader::apply(const DirectiveRow& row, const std::string& name, const std::string& value) {
   const ValueRule& rule = row.value;
   switch (rule.action) {
-    case Action::kOn:
+    case Action::On:
       settings_.*rule.flag = true;
       return true;
-    case Action::kFlag:
+    case Action::Flag:
       settings_.*rule.flag = flagValue(value);
       return true;
-    case Action::kNumber: {
+    case Action::Number: {
       const long long n = common::toInt64(value);
       if (n >= rule.low && n <= rule.high) {
         settings_.*rule.number = static_cast<int>(n);
         return true;
       }
-      if (rule.whenOutside == Outside::kRefused) return fail(rule.outside, value);
+      if (rule.whenOutside == Outside::Refused) return fail(rule.outside, value);
       settings_.*rule.number = static_cast<int>(n < rule.low ? rule.low : rule.high);
-      if (rule.whenOutside == Outside::kClampedTold && checkMode()) {
+      if (rule.whenOutside == Outside::ClampedTold && checkMode()) {
         console_.print(std::string("WARNING: '") + row.directive + "' value '" + value + "' is out of range. ");
         console_.print("Using " + std::to_string(settings_.*rule.number) + ".\n");
       }
       return true;
     }
-    case Action::kText:
+    case Action::Text:
       settings_.*rule.text = value.substr(0, rule.cut);
       return true;
-    case Action::kDestination: {
+    case Action::Destination: {
       std::string dotted;
       if (!resolveDestinationAddress(value, &dotted)) return fail(rule.outside, value);
       settings_.*rule.text = dotted;
       return true;
     }
-    case Action::kEntry:
+    case Action::Entry:
       addEntry(name, value);
       return true;
-    case Action::kBlockEntry:
+    case Action::BlockEntry:
       // Block directives that must have a value say so in check mode; the
       // entry is added all the same.
       if (value.empty() && checkMode()) {
@@ -337,15 +337,15 @@ bool ConfigFileReader::apply(const DirectiveRow& row, const std::string& name, c
       }
       addEntry(name, value);
       return true;
-    case Action::kSizeEntry: {
+    case Action::SizeEntry: {
       const long long size = common::toInt64(value);
       addEntry(name, (size < rule.low || size > rule.high) ? std::string(rule.outside) : value);
       return true;
     }
-    case Action::kFacility:
-    case Action::kSeverity: {
+    case Action::Facility:
+    case Action::Severity: {
       const std::string normalised =
-          rule.action == Action::kFacility ? common::normalizeFacility(value) : common::normalizeSeverity(value);
+          rule.action == Action::Facility ? common::normalizeFacility(value) : common::normalizeSeverity(value);
       if (normalised == common::kInvalidName) return fail(rule.outside, value);
       addEntry(name, normalised);
       return true;
