@@ -512,7 +512,16 @@ TEST_F(LogFileMonitorTest, MissingFileKeepsItsReadPosition) {
   EXPECT_EQ(table.monitors()[0].readPosition, 6);
   appendFile(away, "second\n");
   ASSERT_TRUE(platform::renameFile(away, f));  // the same file back: read from the kept position
-  EXPECT_EQ(pollTexts(), std::vector<std::string>{"second"});
+  // Wine reports the status change time as the creation time, and a rename
+  // changes it once the clock has passed a second: by the creation time the
+  // file is then another one, read from its first line.
+  platform::FileStatus after;
+  ASSERT_TRUE(platform::fileStatus(f, &after));
+  std::vector<std::string> expected = {"second"};
+  if (after.creationTime != table.monitors()[0].missingCreationTime) {
+    expected = {" New log monitor path - " + f + " ", "first", "second"};
+  }
+  EXPECT_EQ(pollTexts(), expected);
 }
 
 TEST_F(LogFileMonitorTest, FileBackShorterThanTheKeptPositionIsAnotherFile) {
