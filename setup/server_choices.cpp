@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 
 namespace setup {
 
@@ -14,10 +15,7 @@ namespace {
 void writeChosenEncoding(const std::string& name) {
   // The server reads the one line; a failed write leaves the server's
   // own default in place, which the setup does not report.
-  if (std::FILE* f = std::fopen(kChosenEncodingFile, "wb")) {
-    std::fprintf(f, "%s\n", name.c_str());
-    std::fclose(f);
-  }
+  if (platform::StdioFile f{kChosenEncodingFile, "wb"}) std::fprintf(f.get(), "%s\n", name.c_str());
 }
 
 bool oneOf(int value, std::initializer_list<int> values) {

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 #include "setup/server_choices.h"
 
 namespace setup {
@@ -37,14 +38,14 @@ bool writeWhole(const std::string& path, const std::string& content) {
 }  // namespace
 
 CopyResult copyWholeFile(const std::string& source, const std::string& target) {
-  std::FILE* in = std::fopen(source.c_str(), "rb");
+  platform::StdioFile in(source, "rb");
   if (!in) return CopyResult::SourceNotOpened;
   std::string content;
   char buffer[8192];
   std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) content.append(buffer, n);
-  const bool readWhole = !std::ferror(in);
-  std::fclose(in);
+  while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) content.append(buffer, n);
+  const bool readWhole = !std::ferror(in.get());
+  in.close();
   if (!readWhole || !writeWhole(target, content)) return CopyResult::TargetNotWritten;
   return CopyResult::Done;
 }
@@ -55,11 +56,11 @@ void copyIfMissing(const std::string& source, const std::string& target) {
 
 bool readLinesKeepingEnds(const std::string& path, std::vector<std::string>* lines) {
   lines->clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  platform::StdioFile f(path, "rb");
   if (!f) return false;
   std::string line;
   int c;
-  while ((c = std::fgetc(f)) != EOF) {
+  while ((c = std::fgetc(f.get())) != EOF) {
     line.push_back(static_cast<char>(c));
     if (c == '\n') {
       lines->push_back(line);
@@ -67,9 +68,7 @@ bool readLinesKeepingEnds(const std::string& path, std::vector<std::string>* lin
     }
   }
   if (!line.empty()) lines->push_back(line);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  return !std::ferror(f.get());
 }
 
 std::vector<std::string> lineWords(const std::string& line) {

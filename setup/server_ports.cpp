@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 #include "setup/edition.h"
 #include "setup/setup_startup.h"
 
@@ -28,11 +29,11 @@ bool parsePort(const std::string& text, int* port) {
 // The first two white-space separated words of a file; false when it
 // cannot be opened.
 bool firstTwoWords(const std::string& path, std::vector<std::string>* words) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  platform::StdioFile f(path, "rb");
   if (!f) return false;
   std::string word;
   int c;
-  while (words->size() < 2 && (c = std::fgetc(f)) != EOF) {
+  while (words->size() < 2 && (c = std::fgetc(f.get())) != EOF) {
     const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
     if (!space) {
       word.push_back(static_cast<char>(c));
@@ -42,9 +43,7 @@ bool firstTwoWords(const std::string& path, std::vector<std::string>* words) {
     }
   }
   if (words->size() < 2 && !word.empty()) words->push_back(word);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  return !std::ferror(f.get());
 }
 
 }  // namespace

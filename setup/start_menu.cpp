@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 
 namespace setup {
 
@@ -93,15 +94,15 @@ namespace {
 
 // An Internet shortcut file; false when it cannot be written.
 bool writeInternetShortcut(const std::string& path, const std::string& url, const std::string& iconFile) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  platform::StdioFile f(path, "w");
   if (!f) return false;
-  std::fprintf(f, "[InternetShortcut]\n");
-  std::fprintf(f, "URL=%s\n", url.c_str());
+  std::fprintf(f.get(), "[InternetShortcut]\n");
+  std::fprintf(f.get(), "URL=%s\n", url.c_str());
   if (!iconFile.empty()) {
-    std::fprintf(f, "IconIndex=0\n");
-    std::fprintf(f, "IconFile=\"%s\"\n", iconFile.c_str());
+    std::fprintf(f.get(), "IconIndex=0\n");
+    std::fprintf(f.get(), "IconFile=\"%s\"\n", iconFile.c_str());
   }
-  return std::fclose(f) == 0;
+  return f.close();
 }
 
 std::string backslashes(std::string path) {

@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 #include "setup/server_files.h"
 
 namespace setup {
@@ -18,14 +19,12 @@ bool isFolder(const std::string& path) {
 }
 
 bool readWhole(const std::string& path, std::string* content) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+  platform::StdioFile in(path, "rb");
   if (!in) return false;
   char buffer[8192];
   std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) content->append(buffer, n);
-  const bool ok = !std::ferror(in);
-  std::fclose(in);
-  return ok;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) content->append(buffer, n);
+  return !std::ferror(in.get());
 }
 
 bool writeWhole(const std::string& path, const std::string& content) {
