@@ -111,16 +111,18 @@ ScopedServiceHandle ServiceCommands::openManager() {
   return manager;
 }
 
-bool ServiceCommands::openManagerAndService(OpenedService* opened) {
-  opened->manager = openManager();
-  if (!opened->manager) return false;
-  opened->service = platform::openScopedService(manager_, opened->manager, identity_.serviceName);
-  if (opened->service) return true;
-  // The text is taken before the close, which may change the last error.
-  std::string error = lastErrorText();
-  opened->manager.reset();
-  console_.print("OpenService failed - " + error + "\n");
-  return false;
+void ServiceCommands::withService(const std::function<void(Handle service)>& body) {
+  ScopedServiceHandle manager = openManager();
+  if (!manager) return;
+  ScopedServiceHandle service = platform::openScopedService(manager_, manager, identity_.serviceName);
+  if (!service) {
+    // The text is taken before the close, which may change the last error.
+    std::string error = lastErrorText();
+    manager.reset();
+    console_.print("OpenService failed - " + error + "\n");
+    return;
+  }
+  body(service.get());
 }
 
 void ServiceCommands::install() {
@@ -170,14 +172,13 @@ void ServiceCommands::mode(const std::string& value) {
   }
   std::string path;
   if (!programPath(&path)) return;
-  OpenedService opened;
-  if (!openManagerAndService(&opened)) return;
-  const Handle service = opened.service.get();
-  if (manager_.changeService(service, definition(startType, path), false)) {
-    console_.print(D + " modified.\n");
-  } else {
-    console_.print("ChangeService failed - " + lastErrorText() + "\n");
-  }
+  withService([&](Handle service) {
+    if (manager_.changeService(service, definition(startType, path), false)) {
+      console_.print(D + " modified.\n");
+    } else {
+      console_.print("ChangeService failed - " + lastErrorText() + "\n");
+    }
+  });
 }
 
 void ServiceCommands::waitWhileStopPending(Handle service, platform::ServiceStatus* status) {
@@ -202,58 +203,55 @@ bool ServiceCommands::stopAndWait(Handle service, platform::ServiceStatus* statu
 void ServiceCommands::remove() {
   const std::string& D = identity_.displayName;
   mode("m");
-  OpenedService opened;
-  if (!openManagerAndService(&opened)) return;
-  const Handle service = opened.service.get();
-  platform::ServiceStatus status;
-  // A service that refuses the stop control is not running: it is deleted
-  // without a word about stopping.
-  if (stopAndWait(service, &status)) {
-    if (status.state == ServiceState::Stopped) {
-      console_.print("\nService " + D + " stopped.\n");
-    } else if (status.state == ServiceState::Running) {
-      console_.print("\nService " + D + " is disabled.\n");
-    } else {
-      console_.print("\n" + D + " failed to stop.\n");
+  withService([&](Handle service) {
+    platform::ServiceStatus status;
+    // A service that refuses the stop control is not running: it is deleted
+    // without a word about stopping.
+    if (stopAndWait(service, &status)) {
+      if (status.state == ServiceState::Stopped) {
+        console_.print("\nService " + D + " stopped.\n");
+      } else if (status.state == ServiceState::Running) {
+        console_.print("\nService " + D + " is disabled.\n");
+      } else {
+        console_.print("\n" + D + " failed to stop.\n");
+      }
     }
-  }
-  if (manager_.deleteService(service)) {
-    console_.print(D + " removed.\n");
-  } else {
-    console_.print("DeleteService failed - " + lastErrorText() + "\n");
-  }
+    if (manager_.deleteService(service)) {
+      console_.print(D + " removed.\n");
+    } else {
+      console_.print("DeleteService failed - " + lastErrorText() + "\n");
+    }
+  });
 }
 
 void ServiceCommands::start() {
   const std::string& D = identity_.displayName;
-  OpenedService opened;
-  if (!openManagerAndService(&opened)) return;
-  const Handle service = opened.service.get();
-  if (manager_.startService(service)) {
-    // The line comes a second later whatever state the service is in by
-    // then: it says the start was ordered, not that the service is up.
-    clock_.sleepMs(kPollMs);
-    console_.print(D + " service started.\n");
-  } else {
-    console_.print("StartService failed - " + lastErrorText() + "\n");
-  }
+  withService([&](Handle service) {
+    if (manager_.startService(service)) {
+      // The line comes a second later whatever state the service is in by
+      // then: it says the start was ordered, not that the service is up.
+      clock_.sleepMs(kPollMs);
+      console_.print(D + " service started.\n");
+    } else {
+      console_.print("StartService failed - " + lastErrorText() + "\n");
+    }
+  });
 }
 
 void ServiceCommands::stop() {
   const std::string& D = identity_.displayName;
-  OpenedService opened;
-  if (!openManagerAndService(&opened)) return;
-  const Handle service = opened.service.get();
-  platform::ServiceStatus status;
-  if (stopAndWait(service, &status)) {
-    if (status.state == ServiceState::Stopped) {
-      console_.print("\n" + D + " service is stopped.\n");
+  withService([&](Handle service) {
+    platform::ServiceStatus status;
+    if (stopAndWait(service, &status)) {
+      if (status.state == ServiceState::Stopped) {
+        console_.print("\n" + D + " service is stopped.\n");
+      } else {
+        console_.print("\n" + D + " service failed to stop.\n");
+      }
     } else {
-      console_.print("\n" + D + " service failed to stop.\n");
+      console_.print(D + " service is already stopped.\n");
     }
-  } else {
-    console_.print(D + " service is already stopped.\n");
-  }
+  });
 }
 
 void ServiceCommands::permit() {

@@ -92,13 +92,10 @@ class ServiceCommands {
   bool programPath(std::string* path);
   // The manager with full access; holds 0 on failure.
   platform::ScopedServiceHandle openManager();
-  // The manager and then this identity's service, each closing itself; on
-  // failure neither is open.
-  struct OpenedService {
-    platform::ScopedServiceHandle manager;
-    platform::ScopedServiceHandle service;  // closed before the manager
-  };
-  bool openManagerAndService(OpenedService* opened);
+  // Opens the manager and then this identity's service, runs body with the
+  // service and closes both, the service first. When either cannot be
+  // opened its failure line is printed and body does not run.
+  void withService(const std::function<void(platform::ServiceManager::Handle service)>& body);
   // Waits while the service stays stop pending, printing a dot a second;
   // *status keeps the last state that could be read.
   void waitWhileStopPending(platform::ServiceManager::Handle service, platform::ServiceStatus* status);

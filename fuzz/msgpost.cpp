@@ -41,12 +41,6 @@ class RecordingTransport : public msgpost::Transport {
   std::uint8_t failures_;
 };
 
-class RecordingConsole : public msgpost::Console {
- public:
-  void print(const std::string& text) override { printed += text; }
-  std::string printed;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -68,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!in) in = platform::StdioFile(std::tmpfile());
   RecordingTransport transport(failures);
   fuzzsupport::FakeClock clock;
-  RecordingConsole console;
+  fuzzsupport::RecordingConsole console;
   msgpost::runMsgpost(args, env, in.get(), transport, clock, console);
   in.close();
 

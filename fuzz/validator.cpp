@@ -68,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
   }
-  if (eventLogFirst) FUZZ_PROPERTY(console.printed.empty(), printable(console.printed) + "\n" + detail);
+  if (eventLogFirst) FUZZ_PROPERTY(console.text().empty(), printable(console.text()) + "\n" + detail);
   return 0;
 }

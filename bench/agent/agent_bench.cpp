@@ -64,16 +64,49 @@ struct Sink {
   std::uint16_t port;
 };
 
-void BM_SendOperation(benchmark::State& state) {
-  Sink sink;
+agent::AgentSettings loopbackSettings(std::uint16_t port) {
   agent::AgentSettings settings;
   settings.destinationAddress = "127.0.0.1";
-  settings.destinationPort = sink.port;
+  settings.destinationPort = port;
   settings.messagePrefix = "host1";
+  return settings;
+}
+
+// The agent's send operation with its socket open, aimed at a loopback sink.
+struct SendOperation {
+  SendOperation() { channel.openSocket(); }
+  Sink sink;
+  agent::AgentSettings settings = loopbackSettings(sink.port);
   InstantClock clock;
   SilentConsole console;
-  agent::OutputChannel channel(settings, clock, console, "/dev/null");
-  channel.openSocket();
+  agent::OutputChannel channel{settings, clock, console, "/dev/null"};
+};
+
+// What the send operation makes of texts(), sent by a bare sendto on a
+// socket of its own to the same port.
+struct BareSendto {
+  explicit BareSendto(std::uint16_t port) : fd(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    for (const std::string& text : texts()) {
+      std::string d = "<37>host1 " + text;
+      d.push_back('\0');
+      datagrams.push_back(d);
+    }
+  }
+  ~BareSendto() { ::close(fd); }
+  void send(const std::string& d) {
+    benchmark::DoNotOptimize(::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to));
+  }
+  int fd;
+  sockaddr_in to{};
+  std::vector<std::string> datagrams;
+};
+
+void BM_SendOperation(benchmark::State& state) {
+  SendOperation op;
+  agent::OutputChannel& channel = op.channel;
   const std::vector<std::string> t = texts();
   std::size_t i = 0;
   for (auto _ : state) {
@@ -85,23 +118,9 @@ BENCHMARK(BM_SendOperation);
 
 void BM_BareSendto(benchmark::State& state) {
   Sink sink;
-  int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(sink.port);
-  std::vector<std::string> datagrams;
-  for (const std::string& text : texts()) {
-    std::string d = "<37>host1 " + text;
-    d.push_back('\0');
-    datagrams.push_back(d);
-  }
+  BareSendto bare(sink.port);
   std::size_t i = 0;
-  for (auto _ : state) {
-    const std::string& d = datagrams[i++ & 63];
-    benchmark::DoNotOptimize(::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to));
-  }
-  ::close(fd);
+  for (auto _ : state) bare.send(bare.datagrams[i++ & 63]);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareSendto);
@@ -115,27 +134,10 @@ std::int64_t threadCpuNs() {
 }
 
 void BM_SendOperationRatio(benchmark::State& state) {
-  Sink sink;
-  agent::AgentSettings settings;
-  settings.destinationAddress = "127.0.0.1";
-  settings.destinationPort = sink.port;
-  settings.messagePrefix = "host1";
-  InstantClock clock;
-  SilentConsole console;
-  agent::OutputChannel channel(settings, clock, console, "/dev/null");
-  channel.openSocket();
-  int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(sink.port);
+  SendOperation op;
+  agent::OutputChannel& channel = op.channel;
+  BareSendto bare(op.sink.port);
   const std::vector<std::string> t = texts();
-  std::vector<std::string> datagrams;
-  for (const std::string& text : t) {
-    std::string d = "<37>host1 " + text;
-    d.push_back('\0');
-    datagrams.push_back(d);
-  }
   // Per part the calling thread's CPU time (no call here blocks), and the
   // median of the iterations' ratios, so that a stall of the shared
   // machine in one part does not decide the figure.
@@ -146,15 +148,12 @@ void BM_SendOperationRatio(benchmark::State& state) {
     const std::int64_t start = threadCpuNs();
     for (const std::string& text : t) channel.send("security", "notice", text);
     const std::int64_t middle = threadCpuNs();
-    for (const std::string& d : datagrams) {
-      benchmark::DoNotOptimize(::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to));
-    }
+    for (const std::string& d : bare.datagrams) bare.send(d);
     const std::int64_t end = threadCpuNs();
     operationNs += middle - start;
     bareNs += end - middle;
     if (end > middle) ratios.push_back(static_cast<double>(middle - start) / static_cast<double>(end - middle));
   }
-  ::close(fd);
   const double n = static_cast<double>(state.iterations()) * static_cast<double>(t.size());
   state.counters["send_ns"] = static_cast<double>(operationNs) / n;
   state.counters["sendto_ns"] = static_cast<double>(bareNs) / n;

@@ -11,6 +11,8 @@
 #include "agent/eventlog/event_log_monitor.h"
 #include "agent/eventlog/event_render.h"
 #include "agent/eventlog/selection.h"
+#include "bench/support/fresh_folder.h"
+#include "bench/support/sample_record.h"
 #include "platform/env.h"
 #include "platform/event_record.h"
 #include "platform/eventlog.h"
@@ -34,23 +36,7 @@ class NoSleepClock : public platform::SystemClock {
   void sleepMs(int) override {}
 };
 
-struct World {
-  World() {
-    // A folder made fresh for this run, shared with no other run.
-    std::string name = (fs::temp_directory_path() / "vm-bench.XXXXXX").string();
-    if (::mkdtemp(&name[0]) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    root = name;
-    platform::setEnv(platform::kHostRootVariable, root.string());
-  }
-  ~World() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  fs::path root;
-};
+using World = bench::HostWorld;
 
 const std::string kLogKey = "SYSTEM\\CurrentControlSet\\Services\\Eventlog\\";
 
@@ -62,13 +48,7 @@ void BM_RenderAndSelect(benchmark::State& state) {
   config.directives = {{"EventLog", "System"}, {"DefaultFacility", "local1"}, {"DefaultSeverity", "auto"},
                        {"UseSeverity", "error"}, {"MatchKeyWord", "stopped"}};
   agent::EventRenderer renderer(config, (world.root / "QX-sysmsg.dat").string());
-  platform::EventRecordContent c;
-  c.header.eventId = 1000;
-  c.header.eventType = 4;
-  c.sourceName = u"Svc";
-  c.computerName = u"HOST";
-  c.strings = {u"Print Spooler", u"running"};
-  std::vector<unsigned char> record = platform::buildEventRecord(c, false);
+  std::vector<unsigned char> record = bench::serviceRecord(u"Print Spooler", u"running");
   for (auto _ : state) {
     std::string text = renderer.render("System", record.data(), record.size());
     std::string facility, severity;

@@ -41,6 +41,8 @@
 #include "agent/eventlog/event_render.h"
 #include "agent/eventlog/selection.h"
 #include "agent/output/output_channel.h"
+#include "bench/support/fresh_folder.h"
+#include "bench/support/sample_record.h"
 #include "common/console.h"
 #include "platform/env.h"
 #include "platform/event_record.h"
@@ -84,24 +86,12 @@ class SilentConsole : public common::Console {
   void print(const std::string&) override {}
 };
 
-struct World {
+// The host world of a run, with the message module of source Svc in System.
+struct World : bench::HostWorld {
   World() {
-    // A folder made fresh for this run, shared with no other run.
-    std::string name = (fs::temp_directory_path() / "vm-bench.XXXXXX").string();
-    if (::mkdtemp(&name[0]) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    root = name;
-    platform::setEnv(platform::kHostRootVariable, root.string());
     platform::setLocalMachineString(kLogKey + "System\\Svc", "EventMessageFile",
                                     std::string(VM_SOURCE_DIR) + "/tests/support/test_messages.mc");
   }
-  ~World() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  fs::path root;
 };
 
 // A loopback receiver on its own thread that counts datagrams and records
@@ -267,13 +257,7 @@ double renderCostUs(const World& world) {
   agent::AgentConfig config;
   config.directives = {{"EventLog", "System"}, {"DefaultFacility", "local1"}, {"DefaultSeverity", "auto"}};
   agent::EventRenderer renderer(config, (world.root / "QX-sysmsg.dat").string());
-  platform::EventRecordContent c;
-  c.header.eventId = 1000;
-  c.header.eventType = 4;
-  c.sourceName = u"Svc";
-  c.computerName = u"HOST";
-  c.strings = {u"System-r12345", u"running"};
-  std::vector<unsigned char> record = platform::buildEventRecord(c, false);
+  std::vector<unsigned char> record = bench::serviceRecord(u"System-r12345", u"running");
   const int n = 20000;
   const double cpuStart = threadCpuSeconds();
   std::size_t total = 0;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "agent/logfile/logfile_monitor.h"
+#include "bench/support/fresh_folder.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -30,26 +31,9 @@ class CountingSink : public agent::MessageSink {
   long long bytes = 0;
 };
 
-// A folder made fresh for this run (mkdtemp), so that no other run or
-// program shares its files; removed when the program ends.
-struct FreshFolder {
-  FreshFolder() {
-    std::string name = (fs::temp_directory_path() / "vm-logfile-bench.XXXXXX").string();
-    if (::mkdtemp(&name[0]) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    path = name;
-  }
-  ~FreshFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string path;
-};
-
+// A folder made fresh for this run, removed when the program ends.
 std::string benchDir() {
-  static FreshFolder folder;
+  static bench::FreshFolder folder("vm-logfile-bench");
   return folder.path;
 }
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/fresh_folder.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/net.h"
@@ -38,26 +39,9 @@ std::string binFile(const std::string& name) {
   return self.substr(0, self.find_last_of('/') + 1) + name;
 }
 
-// A folder made fresh for this run (mkdtemp), so that no other run or
-// program shares its files; removed when the program ends.
-struct FreshFolder {
-  FreshFolder() {
-    std::string name = (std::filesystem::temp_directory_path() / "vm-msgpost-bench.XXXXXX").string();
-    if (::mkdtemp(&name[0]) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    path = name;
-  }
-  ~FreshFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
-
+// A folder made fresh for this run, removed when the program ends.
 std::string tempFile(const std::string& name) {
-  static FreshFolder folder;
+  static bench::FreshFolder folder("vm-msgpost-bench");
   return folder.path + "/" + name;
 }
 

@@ -1,7 +1,7 @@
 // What every fuzz target shares: a working folder of its own (the current
 // directory, with the host stand-ins' root inside it), a resolver that
 // answers from a table so no name query leaves the process, a fake clock,
-// recording sinks, a reader that takes an input apart, and the property
+// the tests' recording sink and console, a reader that takes an input apart, and the property
 // check that aborts so the fuzzer keeps the input.
 #pragma once
 
@@ -15,6 +15,8 @@
 #include "agent/remote/remote_protocol.h"
 #include "common/console.h"
 #include "platform/clock.h"
+#include "tests/support/recording_console.h"
+#include "tests/support/recording_sink.h"
 
 namespace fuzzsupport {
 
@@ -89,29 +91,10 @@ class FakeClock : public platform::Clock {
   std::int64_t nowMs_;
 };
 
-struct SentMessage {
-  std::string facility;
-  std::string severity;
-  std::string text;
-};
-
-class RecordingSink : public agent::MessageSink {
- public:
-  void send(const std::string& facility, const std::string& severity, const std::string& text) override {
-    sent.push_back({facility, severity, text});
-  }
-  void programLog(const std::string& text) override { logged.push_back(text); }
-  void errorReport(const std::string& text) override { errors.push_back(text); }
-  std::vector<SentMessage> sent;
-  std::vector<std::string> logged;
-  std::vector<std::string> errors;
-};
-
-class RecordingConsole : public common::Console {
- public:
-  void print(const std::string& text) override { printed += text; }
-  std::string printed;
-};
+// The tests' recording sink and console.
+using testsupport::RecordingConsole;
+using testsupport::RecordingSink;
+using testsupport::SentMessage;
 
 // A client connection that plays a script: receive hands out the script's
 // bytes in pieces of the sizes given (cycled; 0 stands for 1), then reports

@@ -21,14 +21,7 @@ class AgentTest : public testsupport::TempDirTest {
                                "\n" + body);
   }
   // The texts of the datagrams received, without their zero bytes.
-  std::vector<std::string> texts() {
-    std::vector<std::string> out;
-    for (std::string d : receiver.drain(200)) {
-      if (!d.empty() && d.back() == '\0') d.pop_back();
-      out.push_back(d);
-    }
-    return out;
-  }
+  std::vector<std::string> texts() { return testsupport::datagramTexts(receiver.drain(200)); }
 
   testsupport::UdpReceiver receiver;
   testsupport::FakeClock clock;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agent_process.h"
 #include "platform/process.h"
 #include "test_support.h"
 
@@ -14,7 +15,7 @@ using testsupport::programFile;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-const std::string kStartup = "<46>Vormetta Syslog Message Service startup. (Foreground operation.)";
+const std::string kStartup = "<46>" + testsupport::kForegroundStartupText;
 
 class AgentCipherProcess : public testsupport::TempDirTest {
  protected:

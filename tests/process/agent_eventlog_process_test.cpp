@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "agent_process.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/hostroot.h"
@@ -77,13 +78,10 @@ TEST_F(AgentEventLogProcess, ForegroundForwardsNewRecordsWithTheChosenFacilityAn
                              "EventLog System\nDefaultFacility local1\nDefaultSeverity auto\n"
                              "UseSeverity critical\nMatchKeyWord failed\n"
                              "UseFacility local4\nMatchKeyWord disk\n");
-  platform::ProcessOptions opts;
-  opts.stdoutPath = dir.file("stdout.txt");
   platform::ChildProcess agent;
-  ASSERT_TRUE(agent.start({program, "-foreground"}, opts));
   std::string datagram;
-  ASSERT_TRUE(receiver.receive(&datagram, 20000));
-  EXPECT_EQ(std::string("<46>Vormetta Syslog Message Service startup. (Foreground operation.)") + '\0', datagram);
+  ASSERT_TRUE(testsupport::startForegroundAgent(agent, program, dir.file("stdout.txt"), receiver, &datagram));
+  EXPECT_EQ(testsupport::kForegroundStartupDatagram, datagram);
 
   tool({"write", "Application", "App", "5", "information", "not followed"});
   tool({"write", "System", "Svc", "7036", "information", "Spooler", "running"});
@@ -115,12 +113,9 @@ TEST_F(AgentEventLogProcess, AFolderHandedOverChangesNothing) {
                              "\nDeduplicate 0\nEventLog System\nDefaultFacility local1\nDefaultSeverity info\n"
                              "LogFile " + marker + "\nLogName m\nDefaultSeverity info\n";
   testsupport::writeFile(agentDir + "/QX-sysmsg.cnf", config);
-  platform::ProcessOptions opts;
-  opts.stdoutPath = dir.file("stdout.txt");
   platform::ChildProcess agent;
-  ASSERT_TRUE(agent.start({program, "-foreground"}, opts));
   std::string datagram;
-  ASSERT_TRUE(receiver.receive(&datagram, 20000));
+  ASSERT_TRUE(testsupport::startForegroundAgent(agent, program, dir.file("stdout.txt"), receiver, &datagram));
   ASSERT_TRUE(platform::makeDirectory(agentDir + "/QX-sysmsg.cnf_new"));
 
   // Each record is written once a marker line has arrived after the record
@@ -159,12 +154,9 @@ TEST_F(AgentEventLogProcess, SourceWithANonAsciiNameFindsItsMessageFile) {
   testsupport::writeFile(agentDir + "/QX-sysmsg.cnf",
                          "DestinationAddress localhost\nDestinationPort " + std::to_string(receiver.port()) +
                              "\nDeduplicate 0\nEventLog System\nDefaultFacility local1\nDefaultSeverity info\n");
-  platform::ProcessOptions opts;
-  opts.stdoutPath = dir.file("stdout.txt");
   platform::ChildProcess agent;
-  ASSERT_TRUE(agent.start({program, "-foreground"}, opts));
   std::string datagram;
-  ASSERT_TRUE(receiver.receive(&datagram, 20000));
+  ASSERT_TRUE(testsupport::startForegroundAgent(agent, program, dir.file("stdout.txt"), receiver, &datagram));
   tool({"write", "System", source, "1000", "information", "Spooler", "running"});
   ASSERT_TRUE(receiver.receive(&datagram, 20000));
   agent.kill();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "agent_process.h"
 #include "platform/process.h"
 #include "test_support.h"
 
@@ -202,7 +203,7 @@ TEST_F(AgentProcessTest, ForegroundSendsStartUpAndMarker) {
   // ending the agent.
   for (int i = 0; i < 200 && splitLines(readFile(opts.stdoutPath)).size() < 3; ++i) child.wait(50);
   child.kill();
-  EXPECT_EQ(first, std::string("<46>Vormetta Syslog Message Service startup. (Foreground operation.)") + '\0');
+  EXPECT_EQ(first, testsupport::kForegroundStartupDatagram);
   ASSERT_EQ(second.size(), std::string("<127>MARK 2026").size() + 1);
   EXPECT_EQ(second.substr(0, 10), "<127>MARK ");
   EXPECT_EQ(second.back(), '\0');

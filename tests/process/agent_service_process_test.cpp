@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "agent_process.h"
 #include "platform/service.h"
 #include "service_process.h"
 #include "test_support.h"
@@ -16,7 +17,7 @@ using platform::ServiceState;
 
 const std::string kName = "Vormetta Message";
 const std::string D = "Vormetta Syslog Message Service";
-const std::string kStartupDatagram = std::string("<46>Vormetta Syslog Message Service startup.") + '\0';
+const std::string kStartupDatagram = testsupport::agentDatagram(46, testsupport::kServiceStartupText);
 const std::string kShutdownDatagram = std::string("<46>Vormetta Syslog Message Service shutdown.") + '\0';
 
 class AgentServiceProcessTest : public servicetest::ServiceProgramTest {

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "agent/position_file.h"
+#include "agent_process.h"
 #include "platform/env.h"
 #include "platform/eventlog.h"
 #include "platform/files.h"
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-const std::string kStartup = std::string("<46>Vormetta Syslog Message Service startup. (Foreground operation.)") + '\0';
+const std::string& kStartup = testsupport::kForegroundStartupDatagram;
 
 // The datagrams of a System record "record N" (local1, info) and of a line
 // "line N" of the file named f (user, info).

@@ -8,6 +8,7 @@
 
 #include "agent/agent.h"
 #include "agent/parts.h"
+#include "agent_process.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "recording_console.h"
@@ -18,14 +19,6 @@ namespace {
 using testsupport::appendFile;
 using testsupport::writeFile;
 using Texts = std::vector<std::string>;
-
-// Datagrams without their zero bytes.
-Texts withoutZero(Texts datagrams) {
-  for (std::string& d : datagrams) {
-    if (!d.empty() && d.back() == '\0') d.pop_back();
-  }
-  return datagrams;
-}
 
 class LogFileAgentTest : public testsupport::TempDirTest {
  protected:
@@ -38,7 +31,7 @@ class LogFileAgentTest : public testsupport::TempDirTest {
   }
   Texts passTexts() {
     agent.pass(agent::Agent::PassOrder::Service);
-    return withoutZero(receiver.drain(200));
+    return testsupport::datagramTexts(receiver.drain(200));
   }
 
   testsupport::UdpReceiver receiver;
@@ -76,19 +69,16 @@ TEST_F(LogFileAgentTest, ForegroundAgentFollowsAFile) {
               "UseSeverity critical\nMatchKeyWord panic\n"
               "UseFacility security\nMatchKeyWord login\n");
 
-  platform::ProcessOptions opts;
-  opts.stdoutPath = dir.file("stdout.txt");
   platform::ChildProcess child;
-  ASSERT_TRUE(child.start({program, "-foreground"}, opts));
   std::string datagram;
-  ASSERT_TRUE(receiver.receive(&datagram, 20000));
-  EXPECT_EQ(datagram, std::string("<46>Vormetta Syslog Message Service startup. (Foreground operation.)") + '\0');
+  ASSERT_TRUE(testsupport::startForegroundAgent(child, program, dir.file("stdout.txt"), receiver, &datagram));
+  EXPECT_EQ(datagram, testsupport::kForegroundStartupDatagram);
 
   appendFile(log, "Service start failed\nnoise to drop\nkernel panic\nlogin ok\n");
   Texts got;
   for (int i = 0; i < 3 && receiver.receive(&datagram, 20000); ++i) got.push_back(datagram);
   child.kill();
-  EXPECT_EQ(withoutZero(got), (Texts{"<147>app Service start failed",  // local2, error from the word table
+  EXPECT_EQ(testsupport::datagramTexts(got), (Texts{"<147>app Service start failed",  // local2, error from the word table
                                      "<146>app kernel panic",          // local2, critical by rule
                                      "<38>app login ok"}));            // security, info
 }
@@ -107,12 +97,10 @@ class RotationProcessTest : public LogFileAgentTest {
     writeFile(dir.file("last.txt"), "");
     writeConfig("LogFile " + dir.file("first.txt") + "\nLogName m1\nDefaultSeverity info\n" + blocks + "LogFile " +
                 dir.file("last.txt") + "\nLogName m2\nDefaultSeverity info\n");
-    platform::ProcessOptions opts;
-    opts.stdoutPath = dir.file("stdout.txt");
-    ASSERT_TRUE(child.start({testsupport::copyProgram("QX-sysmsg", dir.path()), "-foreground"}, opts));
     std::string datagram;
-    ASSERT_TRUE(receiver.receive(&datagram, 20000));
-    ASSERT_EQ(datagram, std::string("<46>Vormetta Syslog Message Service startup. (Foreground operation.)") + '\0');
+    ASSERT_TRUE(testsupport::startForegroundAgent(child, testsupport::copyProgram("QX-sysmsg", dir.path()),
+                                                  dir.file("stdout.txt"), receiver, &datagram));
+    ASSERT_EQ(datagram, testsupport::kForegroundStartupDatagram);
   }
   // What the agent sent for the changes made so far, in order.
   Texts settle() {

@@ -158,6 +158,13 @@ std::vector<std::string> UdpReceiver::drain(int quietMs) {
   return out;
 }
 
+std::vector<std::string> datagramTexts(std::vector<std::string> datagrams) {
+  for (std::string& d : datagrams) {
+    if (!d.empty() && d.back() == '\0') d.pop_back();
+  }
+  return datagrams;
+}
+
 namespace {
 
 std::size_t failingWritesLeft = 0;

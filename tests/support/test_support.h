@@ -97,6 +97,9 @@ constexpr const char kUnresolvableHost[] =
     "no-such-host-with-a-label-longer-than-sixty-three-characters-refused-locally.test";
 constexpr const char kShortUnresolvableHost[] = "a..b";
 
+// The texts of datagrams: each without the zero byte that ends the agent's.
+std::vector<std::string> datagramTexts(std::vector<std::string> datagrams);
+
 // A UDP socket bound to 127.0.0.1 on a free port that collects datagrams.
 class UdpReceiver {
  public:

@@ -29,14 +29,7 @@ class HandoverTest : public testsupport::TempDirTest {
            "\nMessagePrefix " + prefix + "\n";
   }
   void pass() { agent.pass(agent::Agent::PassOrder::Service); }
-  std::vector<std::string> texts() {
-    std::vector<std::string> out;
-    for (std::string d : receiver.drain(200)) {
-      if (!d.empty() && d.back() == '\0') d.pop_back();
-      out.push_back(d);
-    }
-    return out;
-  }
+  std::vector<std::string> texts() { return testsupport::datagramTexts(receiver.drain(200)); }
   int logCount(const std::string& text) {
     int n = 0;
     for (const std::string& line : testsupport::splitLines(readFile(agent.files().programLog))) {
