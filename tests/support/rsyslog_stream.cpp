@@ -120,6 +120,7 @@ std::vector<std::string> RsyslogStreamReceiver::scriptArguments() const {
   if (options_.tls) {
     args.insert(args.end(), {"--tls", hostPath(options_.caFile), hostPath(options_.certFile), hostPath(options_.keyFile)});
     if (options_.requireClientCert) args.push_back("--client-auth");
+    for (const std::string& c : options_.opensslCommands) args.insert(args.end(), {"--openssl-command", c});
   }
   if (!options_.format.empty()) args.insert(args.end(), {"--format", options_.format});
   return args;

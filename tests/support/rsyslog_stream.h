@@ -51,6 +51,10 @@ struct RsyslogStreamOptions {
   std::string caFile;
   // TLS only: refuse a client without a certificate from caFile.
   bool requireClientCert = false;
+  // TLS only: OpenSSL configuration commands for the receiver's side, e.g.
+  // {"MaxProtocol=TLSv1.1", "CipherString=DEFAULT@SECLEVEL=0"} for a
+  // receiver of an older protocol.
+  std::vector<std::string> opensslCommands;
   // The line written per message; empty:
   // "%syslogfacility% %syslogseverity% %rawmsg-after-pri%".
   std::string format;
