@@ -37,6 +37,12 @@ std::string oldProtocolText(const Endpoint& to, const std::string& protocol) {
          "; TLS 1.2 or newer is required";
 }
 
+std::string noModernProtocolText(const Endpoint& to, const std::string& detail) {
+  return "TLS connection to " + endpointText(to) +
+         " refused: the receiver offers nothing from TLS 1.2 on; TLS 1.2 or newer is required" +
+         (detail.empty() ? std::string() : " (" + detail + ")");
+}
+
 std::string handshakeFailedText(const Endpoint& to, const std::string& detail) {
   return "TLS handshake with " + endpointText(to) + " failed: " + detail;
 }
@@ -57,6 +63,29 @@ std::string sendTimedOutText(const Endpoint& to, int timeoutMs) {
 
 std::string sendFailedText(const Endpoint& to, const std::string& detail) {
   return "cannot send to " + endpointText(to) + ": " + detail;
+}
+
+bool receiverRefusedModernProtocol(const std::string& firstBytes, std::string* chosen) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(firstBytes[i]); };
+  chosen->clear();
+  if (firstBytes.size() < 7) return false;
+  // A record: type, version (2), length (2), then its body.
+  const unsigned char type = byte(0);
+  if (type == 21) {
+    // An alert: level, description; 70 is protocol_version.
+    return byte(6) == 70;
+  }
+  // A handshake record holding a ServerHello (2): type, length (3), version (2).
+  if (type != 22 || firstBytes.size() < 11 || byte(5) != 2) return false;
+  const unsigned version = (static_cast<unsigned>(byte(9)) << 8) | byte(10);
+  if (version >= 0x0303) return false;
+  switch (version) {
+    case 0x0302: *chosen = "TLS 1.1"; break;
+    case 0x0301: *chosen = "TLS 1.0"; break;
+    case 0x0300: *chosen = "SSL 3.0"; break;
+    default: *chosen = "an unknown protocol"; break;
+  }
+  return true;
 }
 
 bool parseDottedQuad(const std::string& name, std::uint32_t* address) {

@@ -31,6 +31,9 @@ std::string certificateRefusedText(const Endpoint& to, CertificateRefusal reason
                                    const std::string& detail = std::string());
 // "TLS connection to 127.0.0.1:6514 refused: the receiver chose TLS 1.0; TLS 1.2 or newer is required"
 std::string oldProtocolText(const Endpoint& to, const std::string& protocol);
+// "TLS connection to 127.0.0.1:6514 refused: the receiver offers nothing from
+// TLS 1.2 on; TLS 1.2 or newer is required (<detail>)"
+std::string noModernProtocolText(const Endpoint& to, const std::string& detail);
 // "TLS handshake with 127.0.0.1:6514 failed: <detail>"
 std::string handshakeFailedText(const Endpoint& to, const std::string& detail);
 // Why a handshake failed when the receiver just closed the connection:
@@ -43,6 +46,13 @@ std::string timedOutText(const Endpoint& to, int timeoutMs);
 std::string sendTimedOutText(const Endpoint& to, int timeoutMs);
 // "cannot send to 127.0.0.1:6514: <detail>"
 std::string sendFailedText(const Endpoint& to, const std::string& detail);
+
+// What the receiver's first bytes in a handshake say about the protocol,
+// for a TLS library that does not say why a handshake failed: true when
+// they are a ServerHello choosing a version below TLS 1.2 (*chosen is then
+// "TLS 1.1", "TLS 1.0" or "SSL 3.0") or a protocol_version alert (*chosen
+// empty).
+bool receiverRefusedModernProtocol(const std::string& firstBytes, std::string* chosen);
 
 // True when name is four decimal numbers 0..255 joined by dots (no other
 // spelling): *address then holds it in host byte order.

@@ -194,10 +194,13 @@ const Libssl& libssl() {
   return library;
 }
 
-// OpenSSL's queued error texts, oldest first, joined by "; ".
-std::string opensslErrors(const Libssl& l) {
+// OpenSSL's queued error texts, oldest first, joined by "; "; the oldest
+// error's code in *first when asked.
+std::string opensslErrors(const Libssl& l, unsigned long* first = nullptr) {
   std::string text;
+  if (first) *first = 0;
   while (unsigned long e = l.errGet()) {
+    if (first && *first == 0) *first = e;
     char buffer[256];
     l.errString(e, buffer, sizeof buffer);
     if (!text.empty()) text += "; ";
@@ -381,7 +384,15 @@ class TlsStream : public StreamConnection {
       return certificateRefusedText(to_, r, std::string(),
                                     r == CertificateRefusal::kOther ? l_.verifyErrorString(verify) : "");
     }
-    std::string detail = opensslErrors(l_);
+    unsigned long first = 0;
+    std::string detail = opensslErrors(l_, &first);
+    // The protocol versions did not meet: this side offers TLS 1.2 and newer only.
+    const int reason = ERR_GET_REASON(first);
+    if (first != 0 && ERR_GET_LIB(first) == ERR_LIB_SSL &&
+        (reason == SSL_R_UNSUPPORTED_PROTOCOL || reason == SSL_R_TLSV1_ALERT_PROTOCOL_VERSION ||
+         reason == SSL_R_WRONG_VERSION_NUMBER)) {
+      return noModernProtocolText(to_, detail);
+    }
     if (!receiveError_.empty()) detail = detail.empty() ? receiveError_ : detail + "; " + receiveError_;
     return handshakeFailedText(to_, detail.empty() ? "the receiver ended the handshake" : detail);
   }

@@ -23,6 +23,7 @@
 #include <schannel.h>
 #include <security.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -348,7 +349,15 @@ class TlsStream : public StreamConnection {
     // is never sent there.
     int rc = handshake(isAddress ? std::string() : name, deadline, &why);
     if (rc == 0) return fail(error, timedOutText(to_, timeoutMs));
-    if (rc < 0) return fail(error, handshakeFailedText(to_, why));
+    if (rc < 0) {
+      // Schannel does not always say that the versions did not meet (Wine
+      // gives an internal error): the receiver's first record does.
+      std::string chosen;
+      if (receiverRefusedModernProtocol(firstReceived_, &chosen)) {
+        return fail(error, chosen.empty() ? noModernProtocolText(to_, why) : oldProtocolText(to_, chosen));
+      }
+      return fail(error, handshakeFailedText(to_, why));
+    }
 
     SecPkgContext_ConnectionInfo info{};
     SECURITY_STATUS st = ::QueryContextAttributesA(&context_, SECPKG_ATTR_CONNECTION_INFO, &info);
@@ -494,6 +503,10 @@ class TlsStream : public StreamConnection {
       int n = ::recv(s_, buffer, sizeof buffer, 0);
       if (n > 0) {
         incoming_.append(buffer, static_cast<std::size_t>(n));
+        if (firstReceived_.size() < kFirstBytesKept) {
+          const std::size_t room = kFirstBytesKept - firstReceived_.size();
+          firstReceived_.append(buffer, std::min(static_cast<std::size_t>(n), room));
+        }
         return 1;
       }
       const int code = n == 0 ? 0 : ::WSAGetLastError();
@@ -689,6 +702,8 @@ class TlsStream : public StreamConnection {
   bool closed_ = false;
   SecPkgContext_StreamSizes sizes_{};
   std::string incoming_;  // received and not yet taken by Schannel
+  static constexpr std::size_t kFirstBytesKept = 16;
+  std::string firstReceived_;  // the start of what the receiver sent, for the refusal's reason
 };
 
 }  // namespace

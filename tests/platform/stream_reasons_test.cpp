@@ -32,6 +32,31 @@ TEST(StreamReasonsTest, OnlyPlainDottedQuadsAreAddresses) {
   }
 }
 
+TEST(StreamReasonsTest, TheReceiversFirstRecordTellsAnOldProtocol) {
+  struct Case {
+    std::string bytes;
+    bool refused;
+    const char* chosen;
+  } cases[] = {
+      // ServerHello records: 22, record version, length, 2 (ServerHello), length, version.
+      {std::string("\x16\x03\x02\x00\x31\x02\x00\x00\x2d\x03\x02", 11), true, "TLS 1.1"},
+      {std::string("\x16\x03\x01\x00\x31\x02\x00\x00\x2d\x03\x01", 11), true, "TLS 1.0"},
+      {std::string("\x16\x03\x03\x00\x31\x02\x00\x00\x2d\x03\x03", 11), false, ""},
+      // Alerts: protocol_version (70) and handshake_failure (40).
+      {std::string("\x15\x03\x01\x00\x02\x02\x46", 7), true, ""},
+      {std::string("\x15\x03\x03\x00\x02\x02\x28", 7), false, ""},
+      {std::string("\x16\x03\x02", 3), false, ""},
+      {std::string(), false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string chosen = "unchanged";
+    EXPECT_EQ(platform::receiverRefusedModernProtocol(c.bytes, &chosen), c.refused) << c.chosen;
+    if (c.refused) {
+      EXPECT_EQ(chosen, c.chosen);
+    }
+  }
+}
+
 TEST(StreamReasonsTest, RefusalsNameTheReceiverAndTheReason) {
   const platform::Endpoint to{0x7f000001, 6514};
   EXPECT_EQ(platform::certificateRefusedText(to, platform::CertificateRefusal::kWrongName, "syslog.example.com"),

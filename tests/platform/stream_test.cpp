@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "platform/process.h"
 #include "rsyslog_stream.h"
 #include "test_support.h"
 
@@ -209,39 +208,19 @@ TEST_F(StreamTest, TlsSettingsThatCannotBeUsedAreRefusedBeforeAnyByteIsSent) {
   }
 }
 
-// The openssl tool as a receiver that speaks TLS 1.1 at most: a host
-// program, so this case is built for the host only (Schannel is held to
-// TLS 1.2 by its credentials, and the protocol is read back after every
-// handshake on both targets).
-#ifndef _WIN32
 TEST_F(StreamTest, TlsRefusesAReceiverBelowTls12) {
-  platform::Socket probe = platform::tcpBindOnly(kLoopback, 0);
-  ASSERT_NE(probe, platform::kInvalidSocket);
-  const std::uint16_t port = platform::localPort(probe);
-  platform::closeSocket(probe);
-  platform::ChildProcess server;
-  platform::ProcessOptions po;
-  po.stdoutPath = dir.file("s_server.out");
-  ASSERT_TRUE(server.start({"/usr/bin/openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
-                            tlsCertFile("server.pem"), "-key", tlsCertFile("server-key.pem"), "-tls1_1", "-cipher",
-                            "DEFAULT@SECLEVEL=0", "-naccept", "1"},
-                           po));
-  platform::Clock& clock = platform::systemClock();
-  const std::int64_t deadline = clock.monotonicMs() + kTimeoutMs;
-  while (testsupport::readFile(po.stdoutPath).find("ACCEPT") == std::string::npos && clock.monotonicMs() < deadline &&
-         !server.poll()) {
-    clock.sleepMs(20);
-  }
-  ASSERT_NE(testsupport::readFile(po.stdoutPath).find("ACCEPT"), std::string::npos)
-      << testsupport::readFile(po.stdoutPath);
+  RsyslogStreamOptions o;
+  o.tls = true;
+  o.opensslCommands = {"MaxProtocol=TLSv1.1", "CipherString=DEFAULT@SECLEVEL=0"};
+  RsyslogStreamReceiver rsyslog(dir.path(), o);
+  if (!rsyslog.available()) GTEST_SKIP() << rsyslog.error();
+  ASSERT_TRUE(rsyslog.start()) << rsyslog.error();
+  const platform::Endpoint to{kLoopback, rsyslog.port()};
   std::string error;
-  EXPECT_FALSE(platform::connectTlsStream(platform::Endpoint{kLoopback, port}, trusting("ca.pem"), kTimeoutMs, &error));
-  EXPECT_NE(error.find("TLS handshake with 127.0.0.1:" + std::to_string(port) + " failed"), std::string::npos) << error;
-  // The receiver closes without an alert: the text says what that may mean.
-  EXPECT_NE(error.find("TLS 1.2"), std::string::npos) << error;
-  server.kill();
+  EXPECT_FALSE(platform::connectTlsStream(to, trusting("ca.pem"), kTimeoutMs, &error));
+  EXPECT_NE(error.find("127.0.0.1:" + std::to_string(to.port)), std::string::npos) << error;
+  EXPECT_NE(error.find("TLS 1.2 or newer"), std::string::npos) << error;
 }
-#endif  // !_WIN32
 
 // A listener of our own that accepts and then neither reads nor answers.
 class SilentPeer {
