@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/files.h"
 #include "test_support.h"
 
 namespace {
@@ -72,15 +71,17 @@ TEST(StdioFile, TakesOverAStreamOpenedElsewhere) {
   EXPECT_TRUE(f.close());
 }
 
+// A device that refuses every write: the loss shows only at the close.
+// Built for the host only: under Wine the name opens too, but the win32 C
+// runtime's fclose does not report the failed write of its buffer, so the
+// case could never run there.
+#ifndef _WIN32
 TEST(StdioFile, ACloseThatCannotWriteTheBufferedRestFails) {
-  // A device that refuses every write: the loss shows only at the close.
-  // Natively only: under Wine the name opens too, but the win32 C
-  // runtime's fclose does not report the failed write of its buffer.
-  if (platform::pathSeparator() == '\\') GTEST_SKIP() << "win32: fclose does not report a failed flush";
   StdioFile f("/dev/full", "wb");
   ASSERT_TRUE(f.isOpen());
   std::fputs("lost", f.get());
   EXPECT_FALSE(f.close());
 }
+#endif
 
 }  // namespace
