@@ -12,19 +12,19 @@ std::string certificateRefusedText(const Endpoint& to, CertificateRefusal reason
                                    const std::string& detail) {
   std::string why;
   switch (reason) {
-    case CertificateRefusal::kUntrusted:
+    case CertificateRefusal::Untrusted:
       why = "the receiver's certificate does not chain to a certificate of the CA file";
       break;
-    case CertificateRefusal::kExpired:
+    case CertificateRefusal::Expired:
       why = "the receiver's certificate has expired";
       break;
-    case CertificateRefusal::kNotYetValid:
+    case CertificateRefusal::NotYetValid:
       why = "the receiver's certificate is not valid yet";
       break;
-    case CertificateRefusal::kWrongName:
+    case CertificateRefusal::WrongName:
       why = "the receiver's certificate is not for " + serverName;
       break;
-    case CertificateRefusal::kOther:
+    case CertificateRefusal::Other:
       why = "the receiver's certificate was refused";
       break;
   }

@@ -14,11 +14,11 @@ namespace platform {
 
 // Why the receiver's certificate was refused.
 enum class CertificateRefusal {
-  kUntrusted,     // does not chain to a certificate of the CA file
-  kExpired,       // its time of validity is over
-  kNotYetValid,   // its time of validity has not begun
-  kWrongName,     // names neither the server name nor its address
-  kOther,         // any other fault of the chain (detail given)
+  Untrusted,     // does not chain to a certificate of the CA file
+  Expired,       // its time of validity is over
+  NotYetValid,   // its time of validity has not begun
+  WrongName,     // names neither the server name nor its address
+  Other,         // any other fault of the chain (detail given)
 };
 
 // "127.0.0.1:6514"

@@ -230,13 +230,13 @@ CertificateRefusal refusalOf(long verifyResult) {
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
     case X509_V_ERR_CERT_UNTRUSTED:
     case X509_V_ERR_CERT_SIGNATURE_FAILURE:
-      return CertificateRefusal::kUntrusted;
+      return CertificateRefusal::Untrusted;
     case X509_V_ERR_CERT_HAS_EXPIRED:
-      return CertificateRefusal::kExpired;
+      return CertificateRefusal::Expired;
     case X509_V_ERR_CERT_NOT_YET_VALID:
-      return CertificateRefusal::kNotYetValid;
+      return CertificateRefusal::NotYetValid;
     default:
-      return CertificateRefusal::kOther;
+      return CertificateRefusal::Other;
   }
 }
 
@@ -316,7 +316,7 @@ class TlsStream : public StreamConnection {
     int match = isAddress ? l_.checkIp(peer, name.c_str(), 0)
                           : l_.checkHost(peer, name.c_str(), name.size(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS, nullptr);
     l_.x509Free(peer);
-    if (match != 1) return fail(error, certificateRefusedText(to_, CertificateRefusal::kWrongName, name));
+    if (match != 1) return fail(error, certificateRefusedText(to_, CertificateRefusal::WrongName, name));
     established_ = true;
     return true;
   }
@@ -382,7 +382,7 @@ class TlsStream : public StreamConnection {
       CertificateRefusal r = refusalOf(verify);
       l_.errClear();
       return certificateRefusedText(to_, r, std::string(),
-                                    r == CertificateRefusal::kOther ? l_.verifyErrorString(verify) : "");
+                                    r == CertificateRefusal::Other ? l_.verifyErrorString(verify) : "");
     }
     unsigned long first = 0;
     std::string detail = opensslErrors(l_, &first);

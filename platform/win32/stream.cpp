@@ -623,11 +623,11 @@ class TlsStream : public StreamConnection {
     DWORD code = ::GetLastError();
     bool ok = false;
     if (!built || !chain || chain->cChain == 0) {
-      fail(error, certificateRefusedText(to_, CertificateRefusal::kOther, name, "no chain: " + systemText(code)));
+      fail(error, certificateRefusedText(to_, CertificateRefusal::Other, name, "no chain: " + systemText(code)));
     } else {
       ok = judgeChain(chain, name, error) &&
            (certificateNames(server, name) ||
-            fail(error, certificateRefusedText(to_, CertificateRefusal::kWrongName, name)));
+            fail(error, certificateRefusedText(to_, CertificateRefusal::WrongName, name)));
     }
     if (chain) ::CertFreeCertificateChain(chain);
     ::CertCloseStore(extra, 0);
@@ -649,14 +649,14 @@ class TlsStream : public StreamConnection {
     const DWORD untrusted = CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_NOT_SIGNATURE_VALID | CERT_TRUST_IS_CYCLIC |
                             CERT_TRUST_INVALID_BASIC_CONSTRAINTS;
     if (!rootFromCaFile || (faults & untrusted)) {
-      return fail(error, certificateRefusedText(to_, CertificateRefusal::kUntrusted, name));
+      return fail(error, certificateRefusedText(to_, CertificateRefusal::Untrusted, name));
     }
     if (faults & CERT_TRUST_IS_NOT_TIME_VALID) {
-      CertificateRefusal r = CertificateRefusal::kExpired;
+      CertificateRefusal r = CertificateRefusal::Expired;
       for (DWORD i = 0; i < simple->cElement; ++i) {
         LONG v = ::CertVerifyTimeValidity(nullptr, simple->rgpElement[i]->pCertContext->pCertInfo);
         if (v != 0) {
-          r = v < 0 ? CertificateRefusal::kNotYetValid : CertificateRefusal::kExpired;
+          r = v < 0 ? CertificateRefusal::NotYetValid : CertificateRefusal::Expired;
           break;
         }
       }
@@ -665,7 +665,7 @@ class TlsStream : public StreamConnection {
     if (faults != 0) {
       char hex[48];
       std::snprintf(hex, sizeof hex, "chain status 0x%08lX", static_cast<unsigned long>(faults));
-      return fail(error, certificateRefusedText(to_, CertificateRefusal::kOther, name, hex));
+      return fail(error, certificateRefusedText(to_, CertificateRefusal::Other, name, hex));
     }
     return true;
   }

@@ -59,9 +59,9 @@ TEST(StreamReasonsTest, TheReceiversFirstRecordTellsAnOldProtocol) {
 
 TEST(StreamReasonsTest, RefusalsNameTheReceiverAndTheReason) {
   const platform::Endpoint to{0x7f000001, 6514};
-  EXPECT_EQ(platform::certificateRefusedText(to, platform::CertificateRefusal::kWrongName, "syslog.example.com"),
+  EXPECT_EQ(platform::certificateRefusedText(to, platform::CertificateRefusal::WrongName, "syslog.example.com"),
             "TLS connection to 127.0.0.1:6514 refused: the receiver's certificate is not for syslog.example.com");
-  EXPECT_EQ(platform::certificateRefusedText(to, platform::CertificateRefusal::kExpired, "x"),
+  EXPECT_EQ(platform::certificateRefusedText(to, platform::CertificateRefusal::Expired, "x"),
             "TLS connection to 127.0.0.1:6514 refused: the receiver's certificate has expired");
   EXPECT_EQ(platform::oldProtocolText(to, "TLS 1.1"),
             "TLS connection to 127.0.0.1:6514 refused: the receiver chose TLS 1.1; TLS 1.2 or newer is required");
