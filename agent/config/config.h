@@ -28,6 +28,13 @@ struct Directive {
   std::string value;
 };
 
+// How the agent sends (Transport): one UDP datagram a message, or an
+// octet-counted stream over one TCP or TLS connection.
+enum class Transport { Udp, Tcp, Tls };
+
+// The message form (MessageFormat): the system's "<P>text" form, or RFC 5424.
+enum class MessageFormat { Rfc3164, Rfc5424 };
+
 struct AgentSettings {
   std::string destinationAddress = "127.0.0.1";  // dotted IPv4 text
   int destinationPort = 0;                       // 0: not set
@@ -59,6 +66,26 @@ struct AgentSettings {
   // Where the event log monitor's "too large" and "corrupt" messages send
   // the operator for help (SupportContact); empty: the built-in text.
   std::string supportContact;
+  // Transport and its TLS settings: the PEM file of the certificates trusted
+  // for the receiver (TlsCaFile), the name its certificate must carry
+  // (TlsServerName; empty: the destination address) and an optional client
+  // certificate and key (TlsCertFile, TlsKeyFile). Taken once, when the
+  // output is opened, like the destination.
+  Transport transport = Transport::Udp;
+  std::string tlsCaFile;
+  std::string tlsServerName;
+  std::string tlsCertFile;
+  std::string tlsKeyFile;
+  // TransportQueueSize: how many messages wait for a TCP or TLS receiver
+  // that is away before the oldest are dropped.
+  int transportQueueSize = 10000;
+  MessageFormat messageFormat = MessageFormat::Rfc3164;
+
+  // With RFC 5424 messages event texts are rendered in UTF-8 from the wide
+  // form of the records (no hex escapes); the records are read wide for
+  // that as in Unicode mode.
+  bool utf8EventTexts() const { return messageFormat == MessageFormat::Rfc5424; }
+  bool wideEventRecords() const { return unicode || utf8EventTexts(); }
 };
 
 struct AgentConfig {

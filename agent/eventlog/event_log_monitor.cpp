@@ -135,11 +135,11 @@ void EventLogMonitor::keepCurrentPositions() {
 bool EventLogMonitor::readRecordAt(platform::EventLogHandle handle, std::uint32_t number) {
   buffer_.resize(kEventLogReadBuffer);
   std::uint32_t read = 0, needed = 0;
-  unsigned long error = api_.read(handle, kReadForwards, number, config_.settings.unicode, buffer_.data(),
+  unsigned long error = api_.read(handle, kReadForwards, number, config_.settings.wideEventRecords(), buffer_.data(),
                                   static_cast<std::uint32_t>(buffer_.size()), &read, &needed);
   if (error == platform::kErrorInsufficientBuffer && needed > buffer_.size() && needed <= kNewestReadMax) {
     buffer_.resize(needed);
-    error = api_.read(handle, kReadForwards, number, config_.settings.unicode, buffer_.data(), needed, &read, &needed);
+    error = api_.read(handle, kReadForwards, number, config_.settings.wideEventRecords(), buffer_.data(), needed, &read, &needed);
   }
   buffer_.resize(error == 0 ? read : 0);
   EventRecordHeader h;
@@ -152,7 +152,7 @@ void EventLogMonitor::noteAnchor(EventLogEntry& e, const unsigned char* record, 
   // record read stays the one a kept position is checked against.
   if (!readEventRecordHeader(record, size, &h) || h.recordNumber + 1 != e.nextRecordNumber) return;
   e.anchorRecordNumber = h.recordNumber;
-  e.anchorIdentity = eventRecordIdentity(record, size, config_.settings.unicode);
+  e.anchorIdentity = eventRecordIdentity(record, size, config_.settings.wideEventRecords());
 }
 
 void EventLogMonitor::resumeKept() {
@@ -168,7 +168,7 @@ void EventLogMonitor::resumeKept() {
     // holds now came after.
     const bool holds = kept->anchorRecordNumber == 0 ||
                        (readRecordAt(e.handle, kept->anchorRecordNumber) &&
-                        eventRecordIdentity(buffer_.data(), buffer_.size(), config_.settings.unicode) ==
+                        eventRecordIdentity(buffer_.data(), buffer_.size(), config_.settings.wideEventRecords()) ==
                             kept->anchorIdentity);
     if (!holds) {
       sink_.sendOwn(OwnFacility::Internal, OwnSeverity::Notice,
@@ -228,7 +228,7 @@ std::uint32_t EventLogMonitor::newestRecordNumber(platform::EventLogHandle handl
   // start or a clear.
   if ((error == platform::kErrorHandleEof || error == 0) && read == 0) return 0;
   if (error != 0 || !readEventRecordHeader(buf.data(), read, &h)) return 1;
-  if (identity) *identity = eventRecordIdentity(buf.data(), read, config_.settings.unicode);
+  if (identity) *identity = eventRecordIdentity(buf.data(), read, config_.settings.wideEventRecords());
   return h.recordNumber;
 }
 
@@ -236,7 +236,7 @@ unsigned long EventLogMonitor::readNext(std::size_t index, std::vector<unsigned 
   EventLogEntry& e = table_[index];
   buffer->resize(kEventLogReadBuffer);
   std::uint32_t read = 0, needed = 0;
-  unsigned long error = api_.read(e.handle, kReadForwards, e.nextRecordNumber, config_.settings.unicode,
+  unsigned long error = api_.read(e.handle, kReadForwards, e.nextRecordNumber, config_.settings.wideEventRecords(),
                                   buffer->data(), kEventLogReadBuffer, &read, &needed);
   if (error == 0 && read == 0) error = platform::kErrorHandleEof;
   buffer->resize(error == 0 ? read : 0);
@@ -349,7 +349,7 @@ std::uint32_t EventLogMonitor::processRecord(std::size_t index, const unsigned c
     return h.recordNumber + 1;
   }
   if (!outputLine) {
-    sink_.send(facility, severity, text);
+    sink_.sendEvent(facility, severity, text, e.logName, static_cast<int>(h.eventId & 0xffff));
   } else {
     std::string when = platform::formatTime(kRecordTimeFormat, clock_.localTime(h.timeWritten));
     *outputLine = when + " " + ownAddress() + " " + facility + " " + severity + " " + text;

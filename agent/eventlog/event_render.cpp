@@ -108,6 +108,47 @@ std::string convertRecordString(const unsigned char* record, std::size_t size, s
   return out;
 }
 
+std::string utf8RecordString(const unsigned char* record, std::size_t size, std::size_t offset,
+                             std::size_t bufferChars, std::size_t* next) {
+  std::u16string units;
+  std::size_t pos = offset;
+  *next = size;
+  while (pos + 2 <= size) {
+    const char16_t unit = static_cast<char16_t>(record[pos] | (record[pos + 1] << 8));
+    pos += 2;
+    if (unit == 0) {
+      *next = pos;
+      break;
+    }
+    units.push_back(unit);
+  }
+  std::string out = platform::utf8FromUtf16(units);
+  out.resize(platform::utf8CutLength(out, bufferChars > 0 ? bufferChars - 1 : 0));
+  return out;
+}
+
+std::string cleanFormattedUtf8Text(const std::string& text, bool unicode) {
+  std::string out;
+  std::size_t i = 0;
+  for (; i < text.size() && out.size() < kCleanedTextMax; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 || isPrintableAscii(c)) {
+      out += static_cast<char>(c);
+    } else if (common::isWhiteSpace(static_cast<char>(c), unicode)) {
+      out += ' ';
+    } else {
+      out += hexEscape(c);
+    }
+  }
+  // The limit may fall inside a character: its bytes are left out whole.
+  if (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) {
+    std::size_t lead = out.size();
+    while (lead > 0 && (static_cast<unsigned char>(out[lead - 1]) & 0xc0) == 0x80) --lead;
+    if (lead > 0 && static_cast<unsigned char>(out[lead - 1]) >= 0xc0) out.resize(lead - 1);
+  }
+  return out;
+}
+
 std::string cleanFormattedText(const std::string& text, bool unicode) {
   std::string out;
   for (std::size_t i = 0; i < text.size() && out.size() < kCleanedTextMax; ++i) {
@@ -191,14 +232,17 @@ std::string DescriptionTable::lookup(const std::string& key) {
 std::string EventRenderer::messageText(const std::string& logName, const std::string& sourceName,
                                        const unsigned char* record, std::size_t size) {
   const bool unicode = config_.settings.unicode;
+  const bool utf8 = config_.settings.utf8EventTexts();
   EventRecordHeader h;
   if (!readEventRecordHeader(record, size, &h)) return kNoDataText;
 
   std::vector<std::string> strings;
   std::size_t offset = h.stringOffset;
   for (std::size_t i = 0; i < h.numStrings && i < kMaxInsertionStrings && offset < size; ++i) {
-    std::string s = convertRecordString(record, size, offset, unicode, kInsertionStringBuffer, &offset);
-    if (unicode && common::keywordMatch("[??]", s)) {
+    std::string s = utf8 ? utf8RecordString(record, size, offset, kInsertionStringBuffer, &offset)
+                         : convertRecordString(record, size, offset, unicode, kInsertionStringBuffer, &offset);
+    // UTF-8 texts carry every character as it is: nothing to mark.
+    if (unicode && !utf8 && common::keywordMatch("[??]", s)) {
       std::string wrapped(kUnicodeStringForm);
       wrapped.replace(wrapped.find("%s"), 2, s);
       s = wrapped;
@@ -210,10 +254,12 @@ std::string EventRenderer::messageText(const std::string& logName, const std::st
   std::string text;
   platform::MessageModule module = loadSourceModule(logName, sourceName);
   if (module) {
-    formatted = platform::formatModuleMessage(module, h.eventId, strings, kFormatBufferChars, &text);
+    formatted = utf8 ? platform::formatModuleMessageUtf8(module, h.eventId, strings, kFormatBufferChars, &text)
+                     : platform::formatModuleMessage(module, h.eventId, strings, kFormatBufferChars, &text);
     platform::freeMessageModule(module);
   }
-  std::string result = formatted ? cleanFormattedText(text, unicode) : std::string();
+  std::string result =
+      formatted ? (utf8 ? cleanFormattedUtf8Text(text, unicode) : cleanFormattedText(text, unicode)) : std::string();
 
   if (!formatted && result.empty()) {
     for (const std::string& s : strings) {
@@ -228,12 +274,14 @@ std::string EventRenderer::messageText(const std::string& logName, const std::st
 
 std::string EventRenderer::render(const std::string& logName, const unsigned char* record, std::size_t size) {
   const bool unicode = config_.settings.unicode;
+  const bool utf8 = config_.settings.utf8EventTexts();
   EventRecordHeader h;
   if (!readEventRecordHeader(record, size, &h)) return std::string();
   const int eventNumber = static_cast<int>(h.eventId & 0xffff);
 
   std::size_t next = 0;
-  std::string source = convertRecordString(record, size, kEventRecordHeaderSize, unicode, kSourceNameBuffer, &next);
+  std::string source = utf8 ? utf8RecordString(record, size, kEventRecordHeaderSize, kSourceNameBuffer, &next)
+                            : convertRecordString(record, size, kEventRecordHeaderSize, unicode, kSourceNameBuffer, &next);
   std::string description = descriptions_.lookup(logName + "." + std::to_string(eventNumber));
   std::string message = messageText(logName, source, record, size);
 
@@ -247,7 +295,8 @@ std::string EventRenderer::render(const std::string& logName, const unsigned cha
   } else {
     text += description + " - " + message;
   }
-  text = common::collapseWhiteSpace(cut(text, kEventTextMax), unicode);
+  text = common::collapseWhiteSpace(utf8 ? text.substr(0, platform::utf8CutLength(text, kEventTextMax)) : cut(text, kEventTextMax),
+                                    unicode);
   if (eventNumber == kAccessEventNumber) replaceAccessCodes(&text);
   return text;
 }

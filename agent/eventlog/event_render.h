@@ -42,6 +42,18 @@ std::string hexEscape(unsigned char byte);
 std::string convertRecordString(const unsigned char* record, std::size_t size, std::size_t offset, bool wide,
                                 std::size_t bufferChars, std::size_t* next);
 
+// The UTF-8 form of the wide string at offset, for UTF-8 event texts: at
+// most bufferChars - 1 bytes, never ending inside a character. *next as
+// above.
+std::string utf8RecordString(const unsigned char* record, std::size_t size, std::size_t offset,
+                             std::size_t bufferChars, std::size_t* next);
+
+// Cleaning of a formatted UTF-8 message: bytes of 0x80 and up (the UTF-8
+// sequences) stay, white space becomes one blank, printable ASCII stays,
+// any other byte gives its escape; at most about 1019 bytes, cut between
+// characters.
+std::string cleanFormattedUtf8Text(const std::string& text, bool unicode);
+
 // Cleaning of a formatted message: bytes of 0x80 and up give their escape
 // and that of the byte after them, white space one blank, printable ASCII
 // itself, any other byte its escape; at most about 1019 characters.

@@ -55,6 +55,15 @@ class MessageSink {
   void sendOwn(OwnFacility facility, OwnSeverity severity, const std::string& text) {
     send(nameOf(facility), nameOf(severity), text);
   }
+  // The send of an event record's text, with the log and event number it
+  // came from (the MSGID of an RFC 5424 message). Sinks that do not need
+  // them send the text alone.
+  virtual void sendEvent(const std::string& facility, const std::string& severity, const std::string& text,
+                         const std::string& logName, int eventNumber) {
+    (void)logName;
+    (void)eventNumber;
+    send(facility, severity, text);
+  }
   // One program-log line (the 5000-entry limit applies).
   virtual void programLog(const std::string& text) = 0;
   // The error report: program log, a syslog message with facility

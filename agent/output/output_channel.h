@@ -2,11 +2,15 @@
 // the program log and the error report.
 //
 // Every message of the agent leaves through OutputChannel::send as one UDP
-// datagram "<P>text" or "<P>prefix text" with one zero byte after it.
+// datagram "<P>text" or "<P>prefix text" with one zero byte after it. With
+// Transport tcp or tls the same message goes, octet-counted, to a sender
+// thread that keeps one connection to the receiver and holds what waits for
+// it in a bounded queue; with MessageFormat 5424 it is an RFC 5424 message.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -14,6 +18,7 @@
 #include "agent/output/datagram_cipher.h"
 #include "agent/output/message_sink.h"
 #include "agent/output/rate_limiter.h"
+#include "agent/output/stream_sender.h"
 #include "common/console.h"
 #include "platform/clock.h"
 #include "platform/net.h"
@@ -24,6 +29,9 @@ constexpr std::size_t kSendTextMax = 2500;     // what callers may pass to send
 constexpr std::size_t kDatagramTextMax = 1023;  // the datagram text, without its zero byte
 constexpr std::size_t kDuplicateCompareChars = 50;
 constexpr int kProgramLogEntryLimit = 5000;
+// How long the output's end waits for the sender thread to deliver what the
+// queue holds, while the receiver is there.
+constexpr int kStreamFlushAtEndMs = 2000;
 
 class OutputChannel : public MessageSink {
  public:
@@ -37,10 +45,20 @@ class OutputChannel : public MessageSink {
   OutputChannel& operator=(const OutputChannel&) = delete;
 
   // Makes the UDP socket and fixes the destination. 0, or 1 after the error
-  // report "Cannot make UDP syslog socket."; sends then go nowhere.
+  // report "Cannot make UDP syslog socket."; sends then go nowhere. With a
+  // TCP or TLS transport it starts the sender thread instead (always 0: a
+  // receiver that cannot be reached is reported by the thread and tried
+  // again).
   int openSocket();
 
+  // With a TCP or TLS transport: lets the sender thread deliver what waits
+  // for at most flushMs while the receiver is there, and ends it. Later
+  // messages wait in the queue and are not sent.
+  void closeStream(int flushMs);
+
   void send(const std::string& facility, const std::string& severity, const std::string& text) override;
+  void sendEvent(const std::string& facility, const std::string& severity, const std::string& text,
+                 const std::string& logName, int eventNumber) override;
   void programLog(const std::string& text) override;
   void errorReport(const std::string& text) override;
 
@@ -59,8 +77,25 @@ class OutputChannel : public MessageSink {
   const std::string& programLogPath() const { return programLogPath_; }
 
  private:
+  // Where a message came from, for the MSGID of the RFC 5424 form.
+  struct Origin {
+    const std::string* logName = nullptr;  // null: not an event record
+    int eventNumber = 0;
+  };
+  class StreamEvents;
+  class StreamConnectorFor;
+
+  void sendFrom(const std::string& facility, const std::string& severity, const std::string& text,
+                const Origin& origin);
   // The send without its message delay; false for a dropped duplicate.
-  bool sendOnce(const std::string& facility, const std::string& severity, const std::string& text);
+  bool sendOnce(const std::string& facility, const std::string& severity, const std::string& text,
+                const Origin& origin);
+  // The message text of the configured format: the datagram text, or the
+  // RFC 5424 message.
+  std::string messageText(int priority, const std::string& text, const Origin& origin);
+  bool streaming() const { return stream_ != nullptr; }
+  // How the receiver is named in the notices: "127.0.0.1:6514 (TLS)".
+  std::string receiverName() const;
   // Step 2 of the send: true when the message repeats the remembered one
   // within the window (it is then dropped).
   bool isDuplicate(int priority, const std::string& text);
@@ -84,6 +119,17 @@ class OutputChannel : public MessageSink {
   std::string lastText_;
 
   RateLimiter limiter_;  // used only with a message rate
+
+  // The stream transport: what the sender thread tells, how it connects,
+  // and the thread with its queue (null: UDP). Destroyed in this order's
+  // reverse, so the thread ends before what it uses.
+  Transport transport_ = Transport::Udp;
+  std::unique_ptr<StreamEvents> streamEvents_;
+  std::unique_ptr<StreamConnectorFor> streamConnector_;
+  std::unique_ptr<StreamSender> stream_;
+  // The RFC 5424 header's host name and process id, taken at the opening.
+  std::string hostName_;
+  std::string procId_;
 
   int programLogEntries_ = 0;
   unsigned long lastErrorCode_ = 0;

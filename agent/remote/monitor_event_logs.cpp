@@ -25,7 +25,7 @@ bool MonitorEventLogs::nextRecordLine(std::size_t index, bool first, std::string
     std::uint32_t read = 0, needed = 0;
     unsigned long error =
         api_.read(e.handle, platform::kEventLogSequentialRead | platform::kEventLogForwardsRead, 0,
-                  config_.settings.unicode, buffer_.data(), kEventLogReadBuffer, &read, &needed);
+                  config_.settings.wideEventRecords(), buffer_.data(), kEventLogReadBuffer, &read, &needed);
     if (error != 0 || read == 0) return false;
     buffer_.resize(read);
   } else if (monitor_.readNext(index, &buffer_) != 0) {

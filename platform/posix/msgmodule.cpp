@@ -228,6 +228,13 @@ bool formatModuleMessage(MessageModule module, std::uint32_t messageId, const st
   return true;
 }
 
+bool formatModuleMessageUtf8(MessageModule module, std::uint32_t messageId, const std::vector<std::string>& strings,
+                             std::size_t bufferChars, std::string* text) {
+  // The host's message files are UTF-8 text, and the insertion rules do not
+  // look inside the strings: the narrow formatting serves.
+  return formatModuleMessage(module, messageId, strings, bufferChars, text);
+}
+
 void freeMessageModule(MessageModule module) { delete module; }
 
 }  // namespace platform

@@ -80,6 +80,13 @@ std::vector<unsigned char> buildEventRecord(const EventRecordContent& content, b
 // of a valid sequence stands for the unit of its own value.
 std::u16string utf16FromUtf8(const std::string& text);
 
+// UTF-16 to UTF-8; a surrogate without its partner becomes U+FFFD.
+std::string utf8FromUtf16(const std::u16string& text);
+
+// The length of the longest start of text, at most max bytes, that does not
+// end inside a UTF-8 sequence (a cut there keeps the text valid UTF-8).
+std::size_t utf8CutLength(const std::string& text, std::size_t max);
+
 // Little-endian field access shared by the readers of the layout.
 inline std::uint32_t readLe32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |

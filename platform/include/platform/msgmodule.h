@@ -26,6 +26,13 @@ MessageModule loadMessageModule(const std::string& path);
 bool formatModuleMessage(MessageModule module, std::uint32_t messageId, const std::vector<std::string>& strings,
                          std::size_t bufferChars, std::string* text);
 
+// The same in UTF-8: the strings are UTF-8 and so is the text, so that no
+// character is lost to the narrow code page (win32: FormatMessageW; posix:
+// the message file's text is taken as UTF-8 and formatted as above).
+// bufferChars counts UTF-16 units on win32 and bytes on posix.
+bool formatModuleMessageUtf8(MessageModule module, std::uint32_t messageId, const std::vector<std::string>& strings,
+                             std::size_t bufferChars, std::string* text);
+
 void freeMessageModule(MessageModule module);
 
 }  // namespace platform

@@ -42,6 +42,39 @@ TEST(StringConversion, NarrowAndWide) {
   }
 }
 
+TEST(StringConversion, WideToUtf8) {
+  struct Case {
+    const char* what;
+    std::u16string s;
+    std::size_t buffer;
+    std::string out;
+  } cases[] = {
+      {"two-byte character", u"S\u00e9", 100, "S\xc3\xa9"},
+      {"three-byte character", u"x\u4e2dy", 100, "x\xe4\xb8\xady"},
+      {"surrogate pair", u"\U0001F600", 100, "\xf0\x9f\x98\x80"},
+      {"lone surrogate", std::u16string(1, char16_t(0xd800)) + u"a", 100, "\xef\xbf\xbd" "a"},
+      {"cut before a character that does not fit whole", u"ab\u4e2d", 5, "ab"},
+      {"cut after one that fits", u"ab\u4e2d", 6, "ab\xe4\xb8\xad"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<unsigned char> r = makeRecord(u"Src", 1, {k.s, u"next"}, true);
+    platform::EventRecordHeader h;
+    platform::readEventRecordHeader(r.data(), r.size(), &h);
+    std::size_t next = 0;
+    EXPECT_EQ(k.out, agent::utf8RecordString(r.data(), r.size(), h.stringOffset, k.buffer, &next));
+    EXPECT_EQ("next", agent::utf8RecordString(r.data(), r.size(), next, 100, &next));
+  }
+}
+
+TEST(Cleaning, Utf8KeepsCharactersAndCutsBetweenThem) {
+  EXPECT_EQ("caf\xc3\xa9 x[01]", agent::cleanFormattedUtf8Text("caf\xc3\xa9\tx\x01", false));
+  // The limit falls inside the character: it is left out whole.
+  EXPECT_EQ(std::string(1018, 'a'), agent::cleanFormattedUtf8Text(std::string(1018, 'a') + "\xe4\xb8\xadz", false));
+  EXPECT_EQ(std::string(1016, 'a') + "\xe4\xb8\xad",
+            agent::cleanFormattedUtf8Text(std::string(1016, 'a') + "\xe4\xb8\xadz", false));
+}
+
 TEST(StringConversion, StopsAtTheRecordEnd) {
   const unsigned char bytes[] = {'a', 'b', 'c'};
   std::size_t next = 0;
@@ -102,7 +135,7 @@ class Rendering : public HostWorldTest {
  protected:
   std::string render(const std::string& log, const std::u16string& source, std::uint32_t id,
                      const std::vector<std::u16string>& strings) {
-    std::vector<unsigned char> r = makeRecord(source, id, strings, config.settings.unicode);
+    std::vector<unsigned char> r = makeRecord(source, id, strings, config.settings.wideEventRecords());
     return renderer.render(log, r.data(), r.size());
   }
   // A unique log per test, so that the win32 tests can share one registry.
@@ -168,6 +201,17 @@ TEST_F(Rendering, UnicodeModeEscapesAndWrapsWideCharacters) {
   EXPECT_EQ("Application 1: S\xe9rvice: plain cs://uni(x[4e][2d])// ",
             render("Application", u"s\u00e9rvice", 1, {u"plain", u"x\u4e2d"}));
   EXPECT_EQ("Application 1: [4e][2d]: No data available.", render("Application", u"\u4e2d", 1, {}));
+}
+
+// RFC 5424 messages carry UTF-8: the wide record's characters are kept as
+// they are, in Unicode mode too, and nothing is wrapped.
+TEST_F(Rendering, Rfc5424FormatRendersWideRecordsInUtf8) {
+  config.settings.messageFormat = agent::MessageFormat::Rfc5424;
+  for (bool unicode : {false, true}) {
+    config.settings.unicode = unicode;
+    EXPECT_EQ("Application 1: S\xc3\xa9rvice: plain x\xe4\xb8\xad ",
+              render("Application", u"s\u00e9rvice", 1, {u"plain", u"x\u4e2d"}));
+  }
 }
 
 TEST_F(Rendering, Descriptions) {
@@ -256,6 +300,10 @@ TEST_F(Rendering, WithMessageModule) {
   }
   EXPECT_EQ(logName + " 560: Svc: Object Open: f Accesses: ReadData WriteData %%4416 ",
             render(logName, u"Svc", 560, {u"f", u"%%4416 %%4417 %%4416"}));
+  // In UTF-8 the message module's text and the strings keep every character.
+  config.settings.messageFormat = agent::MessageFormat::Rfc5424;
+  EXPECT_EQ(logName + " 1000: Svc: The caf\xc3\xa9 \xe4\xb8\xad service entered the x[01] state. ",
+            render(logName, u"Svc", 1000, {u"caf\u00e9 \u4e2d", u"x\x01"}));
 }
 
 TEST_F(Rendering, DamagedRecordsNeverReadPastTheirLength) {

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "agent/output/syslog_format.h"
 #include "agent_fakes.h"
 #include "common/names.h"
+#include "platform/net.h"
+#include "platform/process.h"
 #include "platform/syserror.h"
 #include "test_support.h"
 
@@ -281,6 +287,112 @@ TEST_F(OutputTest, SocketDestinationIsFixedWhenOpened) {
   channel.send("user", "info", "x");
   EXPECT_EQ(received().size(), 1u);
   EXPECT_TRUE(other.drain(100).empty());
+}
+
+
+TEST_F(OutputTest, Rfc5424MessageCarriesTheHeaderFieldsAndNoZeroByte) {
+  settings.messageFormat = agent::MessageFormat::Rfc5424;
+  settings.messagePrefix = "host1";
+  open();
+  const std::string header = "2011-03-13T07:06:40+00:00 " + agent::headerField(platform::hostName(), 255) +
+                             " QX-sysmsg " + std::to_string(platform::currentProcessId()) + " ";
+  channel.sendEvent("user", "info", "System 7036: Service Control Manager: started", "System", 7036);
+  channel.send("internal", "info", "startup");
+  EXPECT_EQ(received(), (std::vector<std::string>{
+                            "<14>1 " + header + "System.7036 - host1 System 7036: Service Control Manager: started",
+                            "<46>1 " + header + "- - host1 startup"}));
+}
+
+// A loopback receiver of one stream connection that splits what it reads
+// into octet-counted frames.
+class FrameReceiver {
+ public:
+  FrameReceiver() : listener_(platform::tcpListen(0x7f000001, 0, 4)) { port_ = platform::localPort(listener_); }
+  ~FrameReceiver() {
+    if (peer_ != platform::kInvalidSocket) platform::closeSocket(peer_);
+    platform::closeSocket(listener_);
+  }
+  std::uint16_t port() const { return port_; }
+  // Reads until n frames arrived or nothing came for 5 s.
+  std::vector<std::string> frames(std::size_t n) {
+    std::vector<platform::Socket> ready;
+    if (peer_ == platform::kInvalidSocket) {
+      if (platform::waitReadable({listener_}, 5000, &ready) != 1) return frames_;
+      platform::Endpoint from;
+      peer_ = platform::tcpAccept(listener_, &from);
+    }
+    while (frames_.size() < n && platform::waitReadable({peer_}, 5000, &ready) == 1) {
+      char buf[4096];
+      const int got = platform::tcpReceive(peer_, buf, sizeof buf);
+      if (got <= 0) break;
+      bytes_.append(buf, static_cast<std::size_t>(got));
+      split();
+    }
+    return frames_;
+  }
+
+ private:
+  void split() {
+    for (;;) {
+      const std::size_t blank = bytes_.find(' ');
+      if (blank == std::string::npos) return;
+      const std::size_t length = std::stoul(bytes_.substr(0, blank));
+      if (bytes_.size() < blank + 1 + length) return;
+      frames_.push_back(bytes_.substr(blank + 1, length));
+      bytes_.erase(0, blank + 1 + length);
+    }
+  }
+  platform::Socket listener_;
+  platform::Socket peer_ = platform::kInvalidSocket;
+  std::uint16_t port_ = 0;
+  std::string bytes_;
+  std::vector<std::string> frames_;
+};
+
+TEST_F(OutputTest, TcpTransportSendsOctetCountedFramesWithoutZeroByteOrDelay) {
+  FrameReceiver tcp;
+  settings.transport = agent::Transport::Tcp;
+  settings.destinationPort = tcp.port();
+  settings.messagePrefix = "host1";
+  open();
+  channel.send("user", "info", "abc");
+  channel.send("internal", "error", "second");
+  channel.send("user", "info", std::string(3000, 'x'));
+  const std::vector<std::string> got = tcp.frames(3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], "<14>host1 abc");
+  EXPECT_EQ(got[1], "<43>host1 second");
+  // The system's form keeps its cut.
+  EXPECT_EQ(got[2].size(), 1023u);
+  // The stream is paced by the receiver: no message delay.
+  EXPECT_TRUE(clock.sleeps.empty());
+  EXPECT_TRUE(received().empty());
+}
+
+TEST_F(OutputTest, UnreachableStreamReceiverIsReportedOnceAndMessagesWait) {
+  // A bound port that does not listen refuses connections.
+  const platform::Socket holder = platform::tcpBindOnly(0x7f000001, 0);
+  settings.transport = agent::Transport::Tcp;
+  settings.destinationPort = platform::localPort(holder);
+  settings.transportQueueSize = 10000;
+  open();
+  for (int i = 0; i < 5; ++i) channel.send("user", "info", "waiting " + std::to_string(i));
+  // The sender thread's first attempt fails at once and is reported.
+  std::string log;
+  for (int i = 0; i < 5000 && log.find("Lost the syslog receiver") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    log = readFile(dir.file("QX-sysmsg.log"));
+  }
+  channel.closeStream(0);
+  platform::closeSocket(holder);
+  const std::vector<std::string> lines = logLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(" : Lost the syslog receiver 127.0.0.1:" + std::to_string(settings.destinationPort) +
+                          " (TCP): "),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find(". Messages wait for it in a queue of at most 10000."), std::string::npos) << lines[0];
+  EXPECT_EQ(console.text().find("ERROR: Lost the syslog receiver"), 0u) << console.text();
 }
 
 }  // namespace
