@@ -40,8 +40,9 @@ const char kPrematureEndHint[] = "Premature ending to config file syntax.";
 const char kPermissionsHint[] = "Check permissions.";
 
 // The directives the agent and the validator know. Besides the format's own
-// list: ListenReadTimeout, SupportContact, MessageRate and KeepPosition,
-// which the agent reads, so that a configuration the agent takes passes its
+// list: ListenReadTimeout, SupportContact, MessageRate, KeepPosition and
+// the stream transport's Transport, TlsCaFile, TlsServerName, TlsCertFile,
+// TlsKeyFile, TransportQueueSize and MessageFormat, which the agent reads, so that a configuration the agent takes passes its
 // own tool. Every setting added
 // to the agent's reader is added here in the same change.
 const char* const kKnownDirectives[] = {
@@ -52,6 +53,8 @@ const char* const kKnownDirectives[] = {
     "LogName",         "MaxSizeChange",   "LogStatChange", "MarkerMessage",      "MarkerMinutes",
     "Formatter",       "Pragma",          "SupportContact",
     "MessageRate",     "KeepPosition",
+    "Transport",       "TlsCaFile",       "TlsServerName", "TlsCertFile",        "TlsKeyFile",
+    "TransportQueueSize", "MessageFormat",
 };
 
 bool known(const std::string& directive) {
@@ -299,6 +302,7 @@ class LineChecker {
   int blockLogName_ = 0;
   int blockMaxSizeChange_ = 0;
   int usesSinceDefault_ = 0;
+  bool tlsTransport_ = false;
 };
 
 Verdict LineChecker::numberValue(const char* name, const std::string& value, long long low, long long high, int line,
@@ -349,6 +353,16 @@ Verdict LineChecker::check(const std::vector<std::string>& lines) {
     return Verdict::refuse("No Log File Monitors Configured.",
                            "At least one \"EventLog\" or \"LogFile\" directive is required.");
   }
+  // The agent never connects to a TLS receiver it cannot check, and a client
+  // certificate is of no use without its key (nor the key alone).
+  const bool ca = perDirective_[canonical("TlsCaFile")] > 0;
+  const bool cert = perDirective_[canonical("TlsCertFile")] > 0;
+  const bool key = perDirective_[canonical("TlsKeyFile")] > 0;
+  if (tlsTransport_ && !ca) {
+    return Verdict::refuse("No \"TlsCaFile\" Configured.", "Transport \"tls\" needs the receiver's CA file.");
+  }
+  if (cert && !key) return Verdict::refuse("No \"TlsKeyFile\" Configured.", "A client certificate needs its key.");
+  if (key && !cert) return Verdict::refuse("No \"TlsCertFile\" Configured.", "A client key needs its certificate.");
   return Verdict::accept();
 }
 
@@ -397,6 +411,26 @@ Verdict LineChecker::checkDirective(const SplitLine& s, int line) {
   } else if (is(d, "MessageRate")) {
     if (!(r = numberValue("MessageRate", v, 0, 100000, line)).accepted) return r;
     return globalOnce("MessageRate");
+  } else if (is(d, "Transport")) {
+    if (!is(v, "udp") && !is(v, "tcp") && !is(v, "tls")) {
+      return refuse(invalidValue("Transport", v, line), "Verify either \"udp\", \"tcp\" or \"tls\".");
+    }
+    tlsTransport_ = is(v, "tls");
+    return globalOnce("Transport");
+  } else if (is(d, "MessageFormat")) {
+    if (v != "3164" && v != "5424") {
+      return refuse(invalidValue("MessageFormat", v, line), "Verify either \"3164\" or \"5424\".");
+    }
+    return globalOnce("MessageFormat");
+  } else if (is(d, "TransportQueueSize")) {
+    if (!(r = numberValue("TransportQueueSize", v, 10000, 1000000, line)).accepted) return r;
+    return globalOnce("TransportQueueSize");
+  } else if (is(d, "TlsCaFile") || is(d, "TlsServerName") || is(d, "TlsCertFile") || is(d, "TlsKeyFile")) {
+    const char* name = is(d, "TlsCaFile")       ? "TlsCaFile"
+                       : is(d, "TlsServerName") ? "TlsServerName"
+                       : is(d, "TlsCertFile")   ? "TlsCertFile"
+                                                : "TlsKeyFile";
+    return globalOnce(name);
   } else if (is(d, "Deduplicate")) {
     if (!inGlobal()) return refuse(unexpectedDirective("Deduplicate", line));
   } else if (is(d, "MarkerMessage")) {

@@ -19,6 +19,8 @@ constexpr std::size_t kPassKeyMax = 79;
 constexpr std::size_t kMessagePrefixMax = 79;
 constexpr std::size_t kMarkerMessageMax = 254;
 constexpr int kListenReadTimeoutMaxSecs = 600;
+constexpr int kTransportQueueMin = 10000;
+constexpr int kTransportQueueMax = 1000000;
 
 // One block directive as written: the name (at most 48 characters) and the
 // value (at most 254, after the reader's changes such as normalised

@@ -106,6 +106,7 @@ enum class Action {
   SizeEntry,    // an entry; a value whose integer is outside [low, high] becomes `outside`
   Facility,     // an entry with the normalised facility name; "INVALID": the error
   Severity,     // an entry with the normalised severity name; "INVALID": the error
+  Choice,       // one of a few words, set by `choose`; another value: the error
 };
 
 // What happens when a number lies outside its range.
@@ -127,11 +128,43 @@ struct ValueRule {
   // The error text (a "%s" in it stands for the value as written), or the
   // replacement value of a size entry.
   const char* outside = nullptr;
+  // A choice: sets the setting from the value; false when the value is
+  // none of its words.
+  bool (*choose)(AgentSettings&, const std::string&) = nullptr;
 };
 
 using S = AgentSettings;
 
 constexpr ValueRule on(bool S::*target) { return {Action::On, target}; }
+constexpr ValueRule choice(bool (*choose)(S&, const std::string&), const char* error) {
+  return {Action::Choice, nullptr, nullptr, nullptr, 0, 0, Outside::Refused, std::string::npos, error, choose};
+}
+
+// Transport: udp, tcp or tls, in any letter case.
+bool chooseTransport(S& s, const std::string& value) {
+  if (common::equalsNoCase(value, "udp")) {
+    s.transport = Transport::Udp;
+  } else if (common::equalsNoCase(value, "tcp")) {
+    s.transport = Transport::Tcp;
+  } else if (common::equalsNoCase(value, "tls")) {
+    s.transport = Transport::Tls;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// MessageFormat: 3164 or 5424.
+bool chooseMessageFormat(S& s, const std::string& value) {
+  if (value == "3164") {
+    s.messageFormat = MessageFormat::Rfc3164;
+  } else if (value == "5424") {
+    s.messageFormat = MessageFormat::Rfc5424;
+  } else {
+    return false;
+  }
+  return true;
+}
 constexpr ValueRule flag(bool S::*target) { return {Action::Flag, target}; }
 constexpr ValueRule number(int S::*target, long long low, long long high, const char* error) {
   return {Action::Number, nullptr, target, nullptr, low, high, Outside::Refused, std::string::npos, error};
@@ -224,6 +257,21 @@ constexpr DirectiveRow kDirectives[] = {
      flag(&S::logLocal), kSame},
     {"KeepPosition", warnUnless("WARNING: 'KeepPosition' ", kInGlobal),
      flag(&S::keepPosition), kSame},
+    // The stream transport and the message form (sending over TCP or TLS).
+    {"Transport", warnUnless("WARNING: 'Transport' ", kInGlobal),
+     choice(&chooseTransport, "Invalid transport '%s' specified in config file."), kSame},
+    {"TlsCaFile", warnUnless("WARNING: 'TlsCaFile' ", kInGlobal),
+     text(&S::tlsCaFile), kSame},
+    {"TlsServerName", warnUnless("WARNING: 'TlsServerName' ", kInGlobal),
+     text(&S::tlsServerName), kSame},
+    {"TlsCertFile", warnUnless("WARNING: 'TlsCertFile' ", kInGlobal),
+     text(&S::tlsCertFile), kSame},
+    {"TlsKeyFile", warnUnless("WARNING: 'TlsKeyFile' ", kInGlobal),
+     text(&S::tlsKeyFile), kSame},
+    {"TransportQueueSize", warnUnless("WARNING: 'TransportQueueSize' ", kInGlobal),
+     clamped(&S::transportQueueSize, kTransportQueueMin, kTransportQueueMax, Outside::ClampedTold), kSame},
+    {"MessageFormat", warnUnless("WARNING: 'MessageFormat' ", kInGlobal),
+     choice(&chooseMessageFormat, "Invalid message format '%s' specified in config file."), kSame},
     {"Deduplicate", warnUnless("WARNING: 'Deduplicate' ", kInGlobal),
      clamped(&S::deduplicate, 0, 5), kSame},
     {"MaxSizeChange", warnUnless("WARNING: 'MaxSizeChange' ", kInGlobal),
@@ -318,6 +366,9 @@ bool ConfigFileReader::apply(const DirectiveRow& row, const std::string& name, c
     }
     case Action::Text:
       settings_.*rule.text = value.substr(0, rule.cut);
+      return true;
+    case Action::Choice:
+      if (!rule.choose(settings_, value)) return fail(rule.outside, value);
       return true;
     case Action::Destination: {
       std::string dotted;

@@ -115,6 +115,11 @@ TEST_F(ConfigReaderTest, TwoLineFileGivesTheDefaults) {
   EXPECT_FALSE(s.encryptData);
   EXPECT_FALSE(s.keepPosition);
   EXPECT_FALSE(s.unicode);
+  EXPECT_EQ(s.transport, agent::Transport::Udp);
+  EXPECT_EQ(s.messageFormat, agent::MessageFormat::Rfc3164);
+  EXPECT_EQ(s.transportQueueSize, 10000);
+  EXPECT_EQ(s.tlsCaFile, "");
+  EXPECT_EQ(s.tlsServerName, "");
   EXPECT_TRUE(r.config.directives.empty());
   EXPECT_TRUE(r.errors.empty());
   EXPECT_EQ(r.printed, "");
@@ -149,6 +154,9 @@ TEST_F(ConfigReaderTest, NumbersRangesAndClamps) {
       {"MessageRate 99999999999", &agent::AgentSettings::messageRate, 100000},
       {"MessageRate -5", &agent::AgentSettings::messageRate, 0},
       {"MessageRate fast", &agent::AgentSettings::messageRate, 0},
+      {"TransportQueueSize 50000", &agent::AgentSettings::transportQueueSize, 50000},
+      {"TransportQueueSize 9999", &agent::AgentSettings::transportQueueSize, 10000},
+      {"TransportQueueSize 99999999999", &agent::AgentSettings::transportQueueSize, 1000000},
   };
   for (const auto& c : cases) {
     ReadOutcome r = read(std::string(c.line) + "\n");
@@ -189,6 +197,36 @@ TEST_F(ConfigReaderTest, SupportContactIsASettingAnywhereInTheFile) {
   EXPECT_EQ(r.printed, "");
 }
 
+TEST_F(ConfigReaderTest, StreamTransportAndMessageFormat) {
+  const struct {
+    const char* lines;
+    agent::Transport transport;
+    agent::MessageFormat format;
+  } cases[] = {
+      {"Transport tcp\n", agent::Transport::Tcp, agent::MessageFormat::Rfc3164},
+      {"Transport TLS\nMessageFormat 5424\n", agent::Transport::Tls, agent::MessageFormat::Rfc5424},
+      {"Transport Udp\nMessageFormat 3164\n", agent::Transport::Udp, agent::MessageFormat::Rfc3164},
+  };
+  for (const auto& c : cases) {
+    ReadOutcome r = read(std::string("DestinationPort 6514\n") + c.lines, true);
+    EXPECT_EQ(r.result, ConfigReadResult::Whole) << c.lines;
+    EXPECT_EQ(r.config.settings.transport, c.transport) << c.lines;
+    EXPECT_EQ(r.config.settings.messageFormat, c.format) << c.lines;
+    EXPECT_EQ(r.printed, "") << c.lines;
+  }
+  ReadOutcome r = read(
+      "DestinationPort 6514\nTlsCaFile C:\\Agent\\ca.pem\nTlsServerName syslog.example\nTlsCertFile client.pem\n"
+      "TlsKeyFile client key.pem  \n");
+  EXPECT_EQ(r.config.settings.tlsCaFile, "C:\\Agent\\ca.pem");
+  EXPECT_EQ(r.config.settings.tlsServerName, "syslog.example");
+  EXPECT_EQ(r.config.settings.tlsCertFile, "client.pem");
+  EXPECT_EQ(r.config.settings.tlsKeyFile, "client key.pem");
+  // The transport survives a reload that drops it, like every setting but the address.
+  ReadOutcome reloaded = read("Transport tls\n");
+  readInto("DestinationPort 6514\n", &reloaded);
+  EXPECT_EQ(reloaded.config.settings.transport, agent::Transport::Tls);
+}
+
 TEST_F(ConfigReaderTest, InvalidValuesStopTheReading) {
   const struct {
     const char* line;
@@ -210,6 +248,10 @@ TEST_F(ConfigReaderTest, InvalidValuesStopTheReading) {
       {"UseFacility 24", "Invalid facility '24' specified in config file."},
       {"DefaultSeverity 9", "Invalid severity '9' specified in config file."},
       {"UseSeverity loud", "Invalid severity 'loud' specified in config file."},
+      {"Transport tlss", "Invalid transport 'tlss' specified in config file."},
+      {"Transport ", "Invalid transport '' specified in config file."},
+      {"MessageFormat 5425", "Invalid message format '5425' specified in config file."},
+      {"MessageFormat rfc5424", "Invalid message format 'rfc5424' specified in config file."},
   };
   for (const auto& c : cases) {
     ReadOutcome r = read(std::string("MessagePrefix before\nEventLog System\n") + c.line +
@@ -316,6 +358,13 @@ TEST_F(ConfigReaderTest, SectionWarningsInCheckMode) {
       {inLogFiles, "KeepPosition T", "WARNING: 'KeepPosition' "},
       {"", "Deduplicate 1", "WARNING: 'Deduplicate' "},
       {inLogFiles, "MessageRate 500", "WARNING: 'MessageRate' "},
+      {inLogFiles, "Transport tcp", "WARNING: 'Transport' "},
+      {"", "TlsCaFile ca.pem", "WARNING: 'TlsCaFile' "},
+      {inLogFiles, "TlsServerName n", "WARNING: 'TlsServerName' "},
+      {inLogFiles, "TlsCertFile c.pem", "WARNING: 'TlsCertFile' "},
+      {inLogFiles, "TlsKeyFile k.pem", "WARNING: 'TlsKeyFile' "},
+      {inLogFiles, "TransportQueueSize 20000", "WARNING: 'TransportQueueSize' "},
+      {inLogFiles, "MessageFormat 5424", "WARNING: 'MessageFormat' "},
       {inLogFiles, "EventLog Application", "WARNING: 'EventLog' directive "},
       {"", "LogFile f", "WARNING: 'LogFile' directive "},
       {"DestinationPort 514\n", "LogFile f", "WARNING: 'LogFile' directive "},
@@ -345,10 +394,18 @@ TEST_F(ConfigReaderTest, MessageRateOutOfRangeWarnsInCheckMode) {
   }
 }
 
+TEST_F(ConfigReaderTest, TransportQueueSizeOutOfRangeWarnsInCheckMode) {
+  const std::string text = "DestinationPort 514\nTransportQueueSize 5\n";
+  EXPECT_EQ(read(text, true).printed, "WARNING: 'TransportQueueSize' value '5' is out of range. Using 10000.\n");
+  EXPECT_EQ(read(text, false).printed, "");
+}
+
 TEST_F(ConfigReaderTest, TheExpectedLayoutPrintsNothing) {
   ReadOutcome r = read(
       "Unicode on\nDestinationAddress 10.1.2.3\nDestinationPort 514\nListenPort 5\nMsgDelayMsecs 20\n"
-      "MessagePrefix p\nDeduplicate 2\nLogLocal True\nMessageRate 2000\nKeepPosition True\nEventLog System\n"
+      "MessagePrefix p\nDeduplicate 2\nLogLocal True\nMessageRate 2000\nKeepPosition True\nTransport tls\n"
+      "TlsCaFile ca.pem\nTlsServerName n\nTlsCertFile c.pem\nTlsKeyFile k.pem\nTransportQueueSize 20000\n"
+      "MessageFormat 5424\nEventLog System\n"
       "DefaultFacility user\n"
       "DefaultSeverity info\nEventLog Application\nLogFile a.log\nUseFacility local1\nLogFile b.log\n",
       true);
