@@ -278,17 +278,18 @@ TEST_F(AgentStreamTest, TlsRefusesAWrongCaAnExpiredCertificateAndAnotherName) {
     agents.back()->configure(receivers.back()->port(), tlsLines());
     ASSERT_TRUE(agents.back()->start());
   }
-  // The first attempt is made at the start; by the time every agent has
-  // reported it, and four seconds more, each has tried at least twice more
-  // (after pauses of one and two seconds).
+  // The receiver logs one closed session per refused attempt: wait until
+  // each agent has tried three times (the first attempt and two more after
+  // pauses of one and two seconds), so a second report would have been made.
+  auto attempts = [&](std::size_t i) {
+    return containing(testsupport::splitLines(receivers[i]->log()), "will be closed due to error").size();
+  };
   for (std::size_t i = 0; i < agents.size(); ++i) {
-    for (int k = 0; k < 2000 && containing(agents[i]->programLog(), "Lost the syslog").empty(); ++k) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    for (int k = 0; k < 3000 && attempts(i) < 3; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::this_thread::sleep_for(std::chrono::seconds(4));
   for (std::size_t i = 0; i < agents.size(); ++i) {
     SCOPED_TRACE(cases[i].certificate);
+    ASSERT_GE(attempts(i), 3u) << receivers[i]->log();
     agents[i]->stop();
     const Lines reports = containing(agents[i]->programLog(), "Lost the syslog receiver");
     ASSERT_EQ(reports.size(), 1u) << agents[i]->printed();
