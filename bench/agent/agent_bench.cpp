@@ -25,22 +25,10 @@
 
 #include "agent/agent.h"
 #include "agent/output/output_channel.h"
+#include "bench/support/quiet_fakes.h"
 #include "platform/net.h"
 
 namespace {
-
-class InstantClock : public platform::Clock {
- public:
-  std::int64_t now() override { return 1300000000; }
-  std::int64_t monotonicMs() override { return 0; }
-  std::tm localTime(std::int64_t) override { return std::tm{}; }
-  void sleepMs(int) override {}
-};
-
-class SilentConsole : public common::Console {
- public:
-  void print(const std::string&) override {}
-};
 
 // 64 texts of about 90 characters that differ in their first 50, so the
 // duplicate filter compares every message and drops none.
@@ -77,8 +65,8 @@ struct SendOperation {
   SendOperation() { channel.openSocket(); }
   Sink sink;
   agent::AgentSettings settings = loopbackSettings(sink.port);
-  InstantClock clock;
-  SilentConsole console;
+  bench::InstantClock clock;
+  bench::SilentConsole console;
   agent::OutputChannel channel{settings, clock, console, "/dev/null"};
 };
 
@@ -166,8 +154,8 @@ BENCHMARK(BM_SendOperationRatio)->UseRealTime();
 // One main-loop pass with nothing to do: the pause costs nothing here, so
 // this is the CPU that a pass adds to its one-second pause.
 void BM_IdlePass(benchmark::State& state) {
-  InstantClock clock;
-  SilentConsole console;
+  bench::InstantClock clock;
+  bench::SilentConsole console;
   agent::Agent agent(agent::agentFiles("/nonexistent/QX-sysmsg"), clock, console);
   agent.settings().markerMinutes = 1;
   agent.settings().markerMessage = "MARK";

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "agent/output/output_channel.h"
+#include "bench/support/quiet_fakes.h"
 #include "platform/net.h"
 #include "rsyslog_stream.h"
 #include "test_support.h"
@@ -33,19 +34,6 @@
 namespace {
 
 constexpr int kMessages = 20000;
-
-class InstantClock : public platform::Clock {
- public:
-  std::int64_t now() override { return 1300000000; }
-  std::int64_t monotonicMs() override { return 0; }
-  std::tm localTime(std::int64_t) override { return std::tm{}; }
-  void sleepMs(int) override {}
-};
-
-class SilentConsole : public common::Console {
- public:
-  void print(const std::string&) override {}
-};
 
 std::string text(int i) {
   return "Security 560: Handle " + std::to_string(1000000 + i) +
@@ -78,8 +66,8 @@ void BM_Delivery(benchmark::State& state, std::string mode) {
     settings.tlsCaFile = testsupport::tlsCertFile("ca.pem");
     settings.transportQueueSize = 1000000;
   }
-  InstantClock clock;
-  SilentConsole console;
+  bench::InstantClock clock;
+  bench::SilentConsole console;
   agent::OutputChannel channel(settings, clock, console, "/dev/null");
   channel.openSocket();
   std::vector<std::string> texts;

@@ -42,6 +42,7 @@
 #include "agent/eventlog/selection.h"
 #include "agent/output/output_channel.h"
 #include "bench/support/fresh_folder.h"
+#include "bench/support/quiet_fakes.h"
 #include "bench/support/sample_record.h"
 #include "common/console.h"
 #include "platform/env.h"
@@ -79,11 +80,6 @@ class OneHourClock : public platform::SystemClock {
     tm.tm_hour = 12;
     return tm;
   }
-};
-
-class SilentConsole : public common::Console {
- public:
-  void print(const std::string&) override {}
 };
 
 // The host world of a run, with the message module of source Svc in System.
@@ -187,7 +183,7 @@ RunResult follow(Receiver& receiver, const std::string& log, int rate, double ma
   config.settings.messageRate = rate;
   config.directives = {{"EventLog", log}, {"DefaultFacility", "local1"}, {"DefaultSeverity", "auto"}};
   OneHourClock clock;
-  SilentConsole console;
+  bench::SilentConsole console;
   agent::OutputChannel output(config.settings, clock, console, "/dev/null");
   output.openSocket();
   agent::EventRenderer renderer(config, "/dev/null");
