@@ -12,6 +12,7 @@
 #include "agent/eventlog/event_render.h"
 #include "agent/eventlog/selection.h"
 #include "bench/support/fresh_folder.h"
+#include "bench/support/quiet_fakes.h"
 #include "bench/support/sample_record.h"
 #include "platform/env.h"
 #include "platform/event_record.h"
@@ -21,20 +22,10 @@
 
 namespace {
 
+using bench::NoSleepClock;
+using bench::NullSink;
+
 namespace fs = std::filesystem;
-
-class NullSink : public agent::MessageSink {
- public:
-  void send(const std::string&, const std::string&, const std::string&) override { ++sent; }
-  void programLog(const std::string&) override {}
-  void errorReport(const std::string&) override {}
-  int sent = 0;
-};
-
-class NoSleepClock : public platform::SystemClock {
- public:
-  void sleepMs(int) override {}
-};
 
 using World = bench::HostWorld;
 

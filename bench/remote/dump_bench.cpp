@@ -22,6 +22,7 @@
 #include "agent/remote/message_dump.h"
 #include "agent/remote/monitor_event_logs.h"
 #include "agent/remote/remote_protocol.h"
+#include "bench/support/quiet_fakes.h"
 #include "platform/env.h"
 #include "platform/eventlog.h"
 #include "platform/files.h"
@@ -30,19 +31,10 @@
 
 namespace {
 
+using bench::NoSleepClock;
+using bench::NullSink;
+
 namespace fs = std::filesystem;
-
-class NullSink : public agent::MessageSink {
- public:
-  void send(const std::string&, const std::string&, const std::string&) override {}
-  void programLog(const std::string&) override {}
-  void errorReport(const std::string&) override {}
-};
-
-class NoSleepClock : public platform::SystemClock {
- public:
-  void sleepMs(int) override {}
-};
 
 // A client that sends a request line, a length field and `size` bytes of
 // configuration-like text, made as it is read.
