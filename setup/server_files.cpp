@@ -28,14 +28,13 @@ bool isFolder(const std::string& path) {
   return platform::fileStatus(path, &st) && st.isDirectory;
 }
 
-// Writes lines into a file whole or not at all.
-bool writeWhole(const std::string& path, const std::string& content) {
+}  // namespace
+
+bool writeWholeFile(const std::string& path, const std::string& content) {
   platform::ReplacingFileWriter out;
   if (!out.open(path, false)) return false;
   return out.write(content.data(), content.size()) && out.commit();
 }
-
-}  // namespace
 
 CopyResult copyWholeFile(const std::string& source, const std::string& target) {
   platform::StdioFile in(source, "rb");
@@ -46,7 +45,7 @@ CopyResult copyWholeFile(const std::string& source, const std::string& target) {
   while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) content.append(buffer, n);
   const bool readWhole = !std::ferror(in.get());
   in.close();
-  if (!readWhole || !writeWhole(target, content)) return CopyResult::TargetNotWritten;
+  if (!readWhole || !writeWholeFile(target, content)) return CopyResult::TargetNotWritten;
   return CopyResult::Done;
 }
 
@@ -140,7 +139,7 @@ void renumberActions(const std::string& path, const std::string& scratch, platfo
   }
   // The records are replaced only by a scratch copy written whole.
   // The rename replaces the file in one step, so it is never missing.
-  if (!writeWhole(scratch, out)) return;
+  if (!writeWholeFile(scratch, out)) return;
   platform::renameFile(scratch, path);
 }
 
@@ -243,7 +242,7 @@ void updateTabColours() {
   }
   // The scratch copy stays beside the file, as the server expects.
   // The copy replaces the file only once written whole.
-  if (!writeWhole("../config/sparms.tmp", out)) return;
+  if (!writeWholeFile("../config/sparms.tmp", out)) return;
   copyWholeFile("../config/sparms.tmp", "../config/sparms.cnf");
 }
 

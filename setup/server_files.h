@@ -13,6 +13,10 @@
 
 namespace setup {
 
+// Writes content into the file whole or not at all: the file is replaced in
+// one step once every byte is written.
+bool writeWholeFile(const std::string& path, const std::string& content);
+
 // Copies a whole file byte for byte over the target. The target is
 // replaced only once the copy is written whole; a source that cannot be
 // opened leaves it untouched.

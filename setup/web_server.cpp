@@ -1,12 +1,11 @@
 // Apache configuration of the server edition.
 #include "setup/web_server.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "common/text.h"
+#include "common/text_file.h"
 #include "platform/files.h"
-#include "platform/stdio_file.h"
 #include "setup/server_files.h"
 
 namespace setup {
@@ -16,21 +15,6 @@ namespace {
 bool isFolder(const std::string& path) {
   platform::FileStatus st;
   return platform::fileStatus(path, &st) && st.isDirectory;
-}
-
-bool readWhole(const std::string& path, std::string* content) {
-  platform::StdioFile in(path, "rb");
-  if (!in) return false;
-  char buffer[8192];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) content->append(buffer, n);
-  return !std::ferror(in.get());
-}
-
-bool writeWhole(const std::string& path, const std::string& content) {
-  platform::ReplacingFileWriter out;
-  if (!out.open(path, false)) return false;
-  return out.write(content.data(), content.size()) && out.commit();
 }
 
 std::string copyOrMessage(const std::string& source, const std::string& target) {
@@ -84,8 +68,8 @@ std::string fillTemplate(const std::string& text, const TemplateValues& values) 
 
 std::string fillTemplateFile(const std::string& source, const std::string& target, const TemplateValues& values) {
   std::string text;
-  if (!readWhole(source, &text)) return "Cannot open " + source + " file.";
-  if (!writeWhole(target, fillTemplate(text, values))) return "Cannot create " + target + " file.";
+  if (!common::readWholeFile(source, &text)) return "Cannot open " + source + " file.";
+  if (!writeWholeFile(target, fillTemplate(text, values))) return "Cannot create " + target + " file.";
   return std::string();
 }
 
@@ -132,7 +116,7 @@ bool redirectToTlsServer(const std::string& hostName, PortProbe& ports) {
   }
   bool changed = false;
   // The rename replaces the page in one step, so it is never missing.
-  if (replaced && writeWhole("index.tmp", out)) changed = platform::renameFile("index.tmp", "../s-html/index.html");
+  if (replaced && writeWholeFile("index.tmp", out)) changed = platform::renameFile("index.tmp", "../s-html/index.html");
   platform::removeFile("index.tmp");
   return changed;
 }
