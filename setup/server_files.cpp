@@ -23,11 +23,6 @@ std::string body(const std::string& line) {
 }
 std::string ending(const std::string& line) { return line.substr(body(line).size()); }
 
-bool isFolder(const std::string& path) {
-  platform::FileStatus st;
-  return platform::fileStatus(path, &st) && st.isDirectory;
-}
-
 }  // namespace
 
 bool writeWholeFile(const std::string& path, const std::string& content) {
@@ -248,7 +243,7 @@ void updateTabColours() {
 
 void updateServerConfiguration(const SetupState& state) {
   copyLanguageFiles(state.languageCode);
-  if (!isFolder("../config/$install")) return;
+  if (!platform::isDirectory("../config/$install")) return;
   updateSchedule(state.vista);
   copyShippedConfiguration();
   updateTabColours();

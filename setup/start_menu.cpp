@@ -23,11 +23,6 @@ std::string underShell(SetupShell& shell, const char* allUsers, const char* prof
   return path;
 }
 
-bool isFolder(const std::string& path) {
-  platform::FileStatus st;
-  return platform::fileStatus(path, &st) && st.isDirectory;
-}
-
 std::string child(const std::string& folder, const std::string& name) {
   return folder + platform::pathSeparator() + name;
 }
@@ -68,10 +63,10 @@ void makeShortcut(SetupShell& shell, const std::string& linkFile, const std::str
 void makeAgentStartMenuItems(SetupShell& shell, const std::string& installationRoot,
                              const std::string& uninstallerPath) {
   std::string menu = startMenuFolder(shell);
-  if (!isFolder(menu)) return;
+  if (!platform::isDirectory(menu)) return;
   std::string folder = child(menu, kAgentStartMenuFolder);
-  if (!isFolder(folder)) platform::makeDirectory(folder);
-  if (!isFolder(folder)) return;
+  if (!platform::isDirectory(folder)) platform::makeDirectory(folder);
+  if (!platform::isDirectory(folder)) return;
   const std::string tools = installationRoot + "/wintools/";
   const struct {
     const char* link;
@@ -124,7 +119,7 @@ void makeServerShortcuts(SetupShell& shell, const std::string& installationRoot,
 
   deleteStartMenuFolder(shell, kServerStartMenuFolder);
   std::string menu = startMenuFolder(shell);
-  if (!isFolder(menu)) return;
+  if (!platform::isDirectory(menu)) return;
   std::string folder = child(menu, kServerStartMenuFolder);
   if (!platform::makeDirectory(folder)) return;
   writeInternetShortcut(child(folder, "Launch Web Browser.url"), serverUrl, std::string());
@@ -149,9 +144,9 @@ void makeServerShortcuts(SetupShell& shell, const std::string& installationRoot,
 void deleteStartMenuFolder(SetupShell& shell, const std::string& name) {
   std::string menu = startMenuFolder(shell);
   std::string folder = child(menu, name);
-  if (isFolder(folder) && !emptyAndRemove(folder)) return;
+  if (platform::isDirectory(folder) && !emptyAndRemove(folder)) return;
   std::string older = child(child(menu, "Programs"), name);
-  if (isFolder(older)) emptyAndRemove(older);
+  if (platform::isDirectory(older)) emptyAndRemove(older);
 }
 
 void deleteDesktopFile(SetupShell& shell, const std::string& name) {

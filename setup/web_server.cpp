@@ -12,11 +12,6 @@ namespace setup {
 
 namespace {
 
-bool isFolder(const std::string& path) {
-  platform::FileStatus st;
-  return platform::fileStatus(path, &st) && st.isDirectory;
-}
-
 std::string copyOrMessage(const std::string& source, const std::string& target) {
   switch (copyWholeFile(source, target)) {
     case CopyResult::SourceNotOpened:
@@ -83,11 +78,11 @@ std::string configureWebServer(const TemplateValues& values, PortProbe& ports) {
   std::string error = fillTemplateFile(install + "htaccess.txt", access, values);
   if (error.empty() && platform::fileExists("../x-cgi/web.cnf")) error = copyOrMessage(access, "../x-cgi/htaccess.txt");
   if (error.empty()) error = fillTemplateFile(install + "htaccess-priv.txt", "../private/htaccess.txt", values);
-  if (error.empty() && isFolder("../s-html/reports")) {
+  if (error.empty() && platform::isDirectory("../s-html/reports")) {
     error = copyOrMessage(access, "../s-html/reports/htaccess.txt");
   }
   if (!error.empty()) return error;
-  if (isFolder("../apache-tls")) redirectToTlsServer(values.serverName, ports);
+  if (platform::isDirectory("../apache-tls")) redirectToTlsServer(values.serverName, ports);
   // Both password files are reset together, so that the web server's and
   // the front end's login always agree.
   if (!platform::fileExists("../apache/passwords.dat") || !platform::fileExists("../config/pass.cnf")) {

@@ -106,8 +106,7 @@ std::string programPath() {
 
 bool makeDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;
-  FileStatus st;
-  return fileStatus(path, &st) && st.isDirectory;
+  return isDirectory(path);
 }
 
 bool removeDirectory(const std::string& path) { return ::rmdir(path.c_str()) == 0; }

@@ -97,8 +97,7 @@ std::string programPath() {
 
 bool makeDirectory(const std::string& path) {
   if (::CreateDirectoryA(path.c_str(), nullptr)) return true;
-  FileStatus st;
-  return fileStatus(path, &st) && st.isDirectory;
+  return isDirectory(path);
 }
 
 namespace {

@@ -26,6 +26,11 @@ struct FileStatus {
 // Returns false when the path does not exist or cannot be examined.
 bool fileStatus(const std::string& path, FileStatus* status);
 bool fileExists(const std::string& path);
+// True when the path names a directory.
+inline bool isDirectory(const std::string& path) {
+  FileStatus st;
+  return fileStatus(path, &st) && st.isDirectory;
+}
 bool removeFile(const std::string& path);
 // Replaces an existing target.
 bool renameFile(const std::string& from, const std::string& to);
