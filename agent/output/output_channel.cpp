@@ -111,11 +111,13 @@ int OutputChannel::openSocket() {
   hostName_ = platform::hostName();
   procId_ = std::to_string(platform::currentProcessId());
   transport_ = settings_.transport;
+  // The reader stores only dotted text it has checked; a value it did not
+  // check (the default) is converted the same way.
+  std::uint32_t address = 0;
+  if (!platform::inetAddr(settings_.destinationAddress, &address)) address = 0xffffffffu;
+  destination_.address = address;
+  destination_.port = static_cast<std::uint16_t>(settings_.destinationPort);
   if (transport_ != Transport::Udp) {
-    std::uint32_t address = 0;
-    if (!platform::inetAddr(settings_.destinationAddress, &address)) address = 0xffffffffu;
-    destination_.address = address;
-    destination_.port = static_cast<std::uint16_t>(settings_.destinationPort);
     platform::TlsSettings tls;
     tls.caFile = settings_.tlsCaFile;
     tls.serverName = settings_.tlsServerName.empty() ? settings_.destinationAddress : settings_.tlsServerName;
@@ -137,12 +139,6 @@ int OutputChannel::openSocket() {
     errorReport("Cannot make UDP syslog socket.");
     return 1;
   }
-  // The reader stores only dotted text it has checked; a value it did not
-  // check (the default) is converted the same way.
-  std::uint32_t address = 0;
-  if (!platform::inetAddr(settings_.destinationAddress, &address)) address = 0xffffffffu;
-  destination_.address = address;
-  destination_.port = static_cast<std::uint16_t>(settings_.destinationPort);
   return 0;
 }
 

@@ -1,6 +1,13 @@
 #include "portable/stream_reasons.h"
 
+#include "platform/clock.h"
+
 namespace platform {
+
+int remainingMs(std::int64_t deadline) {
+  std::int64_t left = deadline - systemClock().monotonicMs();
+  return left <= 0 ? 0 : static_cast<int>(left);
+}
 
 std::string endpointText(const Endpoint& to) { return dottedAddress(to.address) + ":" + std::to_string(to.port); }
 

@@ -21,6 +21,10 @@ enum class CertificateRefusal {
   Other,         // any other fault of the chain (detail given)
 };
 
+// The milliseconds left until a deadline on the system's monotonic clock
+// (systemClock().monotonicMs()), never below 0.
+int remainingMs(std::int64_t deadline);
+
 // "127.0.0.1:6514"
 std::string endpointText(const Endpoint& to);
 

@@ -22,9 +22,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/syserror.h"
 #include "portable/stream_reasons.h"
 
@@ -35,17 +35,6 @@
 namespace platform {
 
 namespace {
-
-std::int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// The milliseconds left until deadline, never below 0.
-int remainingMs(std::int64_t deadline) {
-  std::int64_t left = deadline - nowMs();
-  return left <= 0 ? 0 : static_cast<int>(left);
-}
 
 std::string errnoText(int code) {
   std::string text = systemErrorDescription(static_cast<unsigned long>(code));
@@ -103,7 +92,7 @@ class TcpStream : public StreamConnection {
   ~TcpStream() override { ::close(fd_); }
 
   bool sendAll(const void* data, std::size_t length, int timeoutMs, std::string* error) override {
-    int rc = sendBytes(fd_, static_cast<const unsigned char*>(data), length, nowMs() + timeoutMs);
+    int rc = sendBytes(fd_, static_cast<const unsigned char*>(data), length, systemClock().monotonicMs() + timeoutMs);
     if (rc == 1) return true;
     if (error) *error = rc == 0 ? sendTimedOutText(to_, timeoutMs) : sendFailedText(to_, errnoText(errno));
     return false;
@@ -249,7 +238,7 @@ class TlsStream : public StreamConnection {
       // end from the closed socket either way.
       if (established_) {
         l_.shutdown(ssl_);
-        flush(nowMs());
+        flush(systemClock().monotonicMs());
       }
       l_.sslFree(ssl_);  // frees both memory buffers with it
     }
@@ -322,7 +311,7 @@ class TlsStream : public StreamConnection {
   }
 
   bool sendAll(const void* data, std::size_t length, int timeoutMs, std::string* error) override {
-    const std::int64_t deadline = nowMs() + timeoutMs;
+    const std::int64_t deadline = systemClock().monotonicMs() + timeoutMs;
     const auto* p = static_cast<const unsigned char*>(data);
     while (length > 0) {
       // At most 16 KiB a record; a retried write must offer the same bytes.
@@ -363,7 +352,7 @@ class TlsStream : public StreamConnection {
       if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) closed_ = true;
       break;
     }
-    flush(nowMs());
+    flush(systemClock().monotonicMs());
     if (ended) closed_ = true;
     return closed_;
   }
@@ -464,7 +453,7 @@ std::unique_ptr<StreamConnection> connectTlsStream(const Endpoint& to, const Tls
     if (error) *error = handshakeFailedText(to, "no CA file to check the receiver against");
     return nullptr;
   }
-  const std::int64_t deadline = nowMs() + timeoutMs;
+  const std::int64_t deadline = systemClock().monotonicMs() + timeoutMs;
   Socket s = tcpConnect(to, timeoutMs);
   if (s == kInvalidSocket) {
     if (error) *error = connectFailedText(to, errnoText(errno));

@@ -30,6 +30,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/syserror.h"
 #include "portable/cert_files.h"
 #include "portable/stream_reasons.h"
@@ -39,13 +40,6 @@ namespace platform {
 namespace {
 
 constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
-
-std::int64_t nowMs() { return static_cast<std::int64_t>(::GetTickCount64()); }
-
-int remainingMs(std::int64_t deadline) {
-  std::int64_t left = deadline - nowMs();
-  return left <= 0 ? 0 : static_cast<int>(left);
-}
 
 std::string systemText(unsigned long code) {
   std::string text = systemErrorDescription(code);
@@ -109,7 +103,7 @@ class TcpStream : public StreamConnection {
   ~TcpStream() override { ::closesocket(s_); }
 
   bool sendAll(const void* data, std::size_t length, int timeoutMs, std::string* error) override {
-    int rc = sendBytes(s_, static_cast<const char*>(data), length, nowMs() + timeoutMs);
+    int rc = sendBytes(s_, static_cast<const char*>(data), length, systemClock().monotonicMs() + timeoutMs);
     if (rc == 1) return true;
     if (error) {
       *error = rc == 0 ? sendTimedOutText(to_, timeoutMs) : sendFailedText(to_, systemText(::WSAGetLastError()));
@@ -373,7 +367,7 @@ class TlsStream : public StreamConnection {
   }
 
   bool sendAll(const void* data, std::size_t length, int timeoutMs, std::string* error) override {
-    const std::int64_t deadline = nowMs() + timeoutMs;
+    const std::int64_t deadline = systemClock().monotonicMs() + timeoutMs;
     const char* p = static_cast<const char*>(data);
     std::vector<char> record(sizes_.cbHeader + sizes_.cbMaximumMessage + sizes_.cbTrailer);
     while (length > 0) {
@@ -541,7 +535,7 @@ class TlsStream : public StreamConnection {
       return -1;
     }
     haveContext_ = true;
-    if (!sendToken(&out, deadline, why)) return nowMs() >= deadline ? 0 : -1;
+    if (!sendToken(&out, deadline, why)) return systemClock().monotonicMs() >= deadline ? 0 : -1;
 
     bool needBytes = true;
     // Each round either takes bytes or ends; the bound only guards against
@@ -573,7 +567,7 @@ class TlsStream : public StreamConnection {
       }
       if (!sent) {
         *why = sendWhy;
-        return nowMs() >= deadline ? 0 : -1;
+        return systemClock().monotonicMs() >= deadline ? 0 : -1;
       }
       if (st == SEC_I_INCOMPLETE_CREDENTIALS) {
         // The receiver asked for a client certificate and none was given:
@@ -686,7 +680,7 @@ class TlsStream : public StreamConnection {
                                      ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM,
                                  0, 0, nullptr, 0, nullptr, &outDesc, &granted, &expiry);
     std::string ignored;
-    sendToken(&out, nowMs(), &ignored);
+    sendToken(&out, systemClock().monotonicMs(), &ignored);
   }
 
   SOCKET s_;
@@ -724,7 +718,7 @@ std::unique_ptr<StreamConnection> connectTlsStream(const Endpoint& to, const Tls
     if (error) *error = handshakeFailedText(to, "no CA file to check the receiver against");
     return nullptr;
   }
-  const std::int64_t deadline = nowMs() + timeoutMs;
+  const std::int64_t deadline = systemClock().monotonicMs() + timeoutMs;
   Socket s = tcpConnect(to, timeoutMs);
   if (s == kInvalidSocket || !makeNonBlocking(static_cast<SOCKET>(s))) {
     if (error) *error = connectFailedText(to, systemText(::WSAGetLastError()));
